@@ -1,0 +1,102 @@
+#include "mediadates/datereader.h"
+
+#include "mediadates/datetexts.h"
+#include "platform/childprocess.h"
+#include "platform/filetimes.h"
+#include "platform/imagesource.h"
+#include "platform/places.h"
+
+#include <QFileInfo>
+#include <atomic>
+
+namespace qs {
+
+namespace {
+std::atomic<long long> toolReadTimeoutMs{kToolReadTimeout.count()};
+
+const QString kGood = QStringLiteral("good");
+const QString kBad = QStringLiteral("bad");
+
+bool isGpr(const QString& path) { return path.endsWith(QStringLiteral(".GPR"), Qt::CaseInsensitive); }
+
+bool exists(const QString& path) { return QFileInfo::exists(path); }
+
+// The embedded date through the image-properties reader: Exif DateTimeDigitized.
+void readImageProperties(const QString& path, filedates& dates) {
+    dates.exiftest = kBad;
+    if (isGpr(path))
+        return;
+    const auto text = imagesource::exifDateTimeDigitized(path);
+    if (!text)
+        return;
+    try {
+        dates.exifdate = sqldatetodate(*text);
+        dates.exiftest = kGood;
+    } catch (const DateTextError&) {
+        dates.exifdate = dates.creationdate;
+    }
+}
+
+// The embedded date through exiftool.
+void readWithTool(const QString& path, const QString& kind, filedates& dates) {
+    dates.exifdate = dates.creationdate;
+    dates.exiftest = kBad;
+    const QString tool = places::exiftoolPath();
+    if (!QFileInfo(tool).isFile())
+        return;
+    const bool gpr = kind == QStringLiteral("pic") && isGpr(path);
+    const QString tag = gpr ? QStringLiteral("DateTimeOriginal") : QStringLiteral("CreateDate");
+    const QStringList arguments{places::pathArgument(path), u'-' + tag, QStringLiteral("-a"),
+                                QStringLiteral("-S")};
+    const auto run = childprocess::runReader(tool, arguments, int(toolReadTimeoutMs.load()));
+    QString text;
+    if (run.started && !run.timedOut)
+        text = QString::fromUtf8(run.output);
+    const QString prefix = tag + QStringLiteral(": ");
+    const qsizetype at = text.indexOf(prefix);
+    if (at >= 0)
+        text.remove(at, prefix.size());
+    if (kind == QStringLiteral("pic") && text.trimmed().isEmpty())
+        return;
+    if (!matchesexifpattern(text))
+        return;
+    try {
+        dates.exifdate = sqldatetodate(text);
+        dates.exiftest = kGood;
+    } catch (const DateTextError&) {
+        dates.exifdate = dates.creationdate;
+    }
+}
+} // namespace
+
+void settoolreadtimeout(std::chrono::milliseconds timeout) {
+    toolReadTimeoutMs = timeout.count() > 0 ? timeout.count() : kToolReadTimeout.count();
+}
+
+filedates getfiledate(const QString& path, const QString& kind) {
+    const DateValue start = DateValue::now();
+    filedates dates;
+    if (!exists(path)) {
+        dates.exiftest = kBad;
+        dates.creationdate = dates.modificationdate = dates.exifdate = start;
+        return dates;
+    }
+    const auto created = filetimes::creationTime(path);
+    dates.creationdate = created ? DateValue::fromTime(*created) : start;
+    const auto modified = filetimes::modificationTime(path);
+    dates.modificationdate = modified ? DateValue::fromTime(*modified) : dates.creationdate;
+    dates.exifdate = dates.creationdate;
+    dates.exiftest = kBad;
+    if (!exists(path))
+        return dates;
+    if (kind == QStringLiteral("pic")) {
+        readImageProperties(path, dates);
+        if (dates.exiftest == kBad)
+            readWithTool(path, kind, dates);
+    } else if (kind == QStringLiteral("mov")) {
+        readWithTool(path, kind, dates);
+    }
+    return dates;
+}
+
+} // namespace qs

@@ -1,0 +1,102 @@
+#include "mediadates/datevalue.h"
+
+#include <QLocale>
+
+namespace qs {
+
+namespace {
+constexpr int kFirstYear = 1;
+constexpr int kLastYear = 9999;
+constexpr qint64 kSecondsPerDay = 86400;
+} // namespace
+
+std::optional<DateValue> DateValue::make(int year, int month, int day, int hour, int minute,
+                                         int second) {
+    if (year < kFirstYear || year > kLastYear)
+        return std::nullopt;
+    if (!QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second))
+        return std::nullopt;
+    return DateValue(year, month, day, hour, minute, second);
+}
+
+std::optional<DateValue> DateValue::fromQDate(const QDate& date, const QTime& time) {
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return make(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
+}
+
+DateValue DateValue::now() { return fromTime(std::time(nullptr)); }
+
+DateValue DateValue::fromDateTime(const QDate& date, const QTime& time) {
+    return fromQDate(date, time).value_or(DateValue());
+}
+
+DateValue DateValue::fromTime(std::time_t when) {
+    struct tm local{};
+    if (::localtime_r(&when, &local) == nullptr)
+        return DateValue();
+    return make(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec)
+        .value_or(DateValue());
+}
+
+std::time_t DateValue::toTime() const {
+    struct tm local{};
+    local.tm_year = year_ - 1900;
+    local.tm_mon = month_ - 1;
+    local.tm_mday = day_;
+    local.tm_hour = hour_;
+    local.tm_min = minute_;
+    local.tm_sec = second_;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
+std::optional<DateValue> DateValue::addSeconds(qint64 seconds) const {
+    const qint64 total = qint64(hour_) * 3600 + minute_ * 60 + second_ + seconds;
+    qint64 days = total / kSecondsPerDay;
+    qint64 rest = total % kSecondsPerDay;
+    if (rest < 0) {
+        rest += kSecondsPerDay;
+        days -= 1;
+    }
+    const QDate newDate = date().addDays(days);
+    return fromQDate(newDate, QTime(int(rest / 3600), int(rest / 60 % 60), int(rest % 60)));
+}
+
+std::optional<DateValue> DateValue::addDays(qint64 days) const {
+    return fromQDate(date().addDays(days), time());
+}
+
+std::optional<DateValue> DateValue::addMonths(int months) const {
+    return fromQDate(date().addMonths(months), time());
+}
+
+std::optional<DateValue> DateValue::addYears(int years) const {
+    return fromQDate(date().addYears(years), time());
+}
+
+qint64 DateValue::secondsSince(const DateValue& other) const {
+    const qint64 days = other.date().daysTo(date());
+    const qint64 ownSeconds = qint64(hour_) * 3600 + minute_ * 60 + second_;
+    const qint64 otherSeconds = qint64(other.hour_) * 3600 + other.minute_ * 60 + other.second_;
+    return days * kSecondsPerDay + ownSeconds - otherSeconds;
+}
+
+QString DateValue::sqlText() const {
+    return QStringLiteral("%1-%2-%3 %4:%5:%6")
+        .arg(year_, 4, 10, QChar(u'0'))
+        .arg(month_, 2, 10, QChar(u'0'))
+        .arg(day_, 2, 10, QChar(u'0'))
+        .arg(hour_, 2, 10, QChar(u'0'))
+        .arg(minute_, 2, 10, QChar(u'0'))
+        .arg(second_, 2, 10, QChar(u'0'));
+}
+
+QString DateValue::displayText() const {
+    const QLocale locale = QLocale::system();
+    return locale.toString(date(), QLocale::ShortFormat) + u' ' +
+           locale.toString(time(), QLocale::LongFormat);
+}
+
+} // namespace qs

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <compare>
+#include <ctime>
+#include <optional>
+
+namespace qs {
+
+// A wall-clock date and time to the second, without a zone: the system's date value.
+// It is always a real date (years 1 to 9999), so its texts are never empty and never junk.
+// Only the file-system boundary turns it into a point in time, in the local zone.
+class DateValue {
+public:
+    // Defaults to 1 January 1 at midnight; use now() or make() for real values.
+    DateValue() = default;
+
+    // All six fields at once. None when they do not name a real date and time (month 13,
+    // 30 February, hour 24, year 0 or 10000, ...).
+    static std::optional<DateValue> make(int year, int month, int day, int hour, int minute,
+                                         int second);
+    static DateValue now();
+    static DateValue fromDateTime(const QDate& date, const QTime& time);
+
+    // The local wall clock of a point in time.
+    static DateValue fromTime(std::time_t when);
+    // The point in time of this wall clock in the local zone (mktime with the daylight
+    // saving flag left to the system: a time in a spring-forward gap moves forward).
+    std::time_t toTime() const;
+
+    int year() const { return year_; }
+    int month() const { return month_; }
+    int day() const { return day_; }
+    int hour() const { return hour_; }
+    int minute() const { return minute_; }
+    int second() const { return second_; }
+    QDate date() const { return QDate(year_, month_, day_); }
+    QTime time() const { return QTime(hour_, minute_, second_); }
+
+    // Wall-clock arithmetic. None when the result leaves years 1 to 9999.
+    std::optional<DateValue> addSeconds(qint64 seconds) const;
+    std::optional<DateValue> addDays(qint64 days) const;
+    std::optional<DateValue> addMonths(int months) const; // 31 January + 1 month = 28/29 February
+    std::optional<DateValue> addYears(int years) const;   // 29 February + 1 year = 28 February
+
+    // Seconds from other to this, in wall-clock terms.
+    qint64 secondsSince(const DateValue& other) const;
+
+    // YYYY-MM-DD HH:MM:SS, always 19 characters.
+    QString sqlText() const;
+    // The user's short date, a blank and the user's long time.
+    QString displayText() const;
+
+    auto operator<=>(const DateValue&) const = default;
+
+private:
+    DateValue(int year, int month, int day, int hour, int minute, int second)
+        : year_(year), month_(month), day_(day), hour_(hour), minute_(minute), second_(second) {}
+    static std::optional<DateValue> fromQDate(const QDate& date, const QTime& time);
+
+    // Order of the members is the order of comparison.
+    int year_ = 1;
+    int month_ = 1;
+    int day_ = 1;
+    int hour_ = 0;
+    int minute_ = 0;
+    int second_ = 0;
+};
+
+} // namespace qs

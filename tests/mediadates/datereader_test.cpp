@@ -1,0 +1,234 @@
+#include "mediadates/datereader.h"
+#include "platform/filetimes.h"
+#include "tests/support/appfolder.h"
+#include "tests/support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace qs;
+using namespace qs::test;
+using namespace std::chrono_literals;
+
+namespace {
+DateValue at(int y, int mo, int d, int h, int mi, int s) { return *DateValue::make(y, mo, d, h, mi, s); }
+
+bool aboutNow(const DateValue& value) {
+    return std::abs(DateValue::now().secondsSince(value)) <= 5;
+}
+
+// The dates of a file as the file system holds them, to compare with the reader's.
+DateValue birthOf(const QString& path) { return DateValue::fromTime(*filetimes::creationTime(path)); }
+DateValue mtimeOf(const QString& path) { return DateValue::fromTime(*filetimes::modificationTime(path)); }
+
+class DateReader : public ::testing::Test {
+protected:
+    QTemporaryDir media;
+    AppFolder app;
+
+    QString file(const QString& name) const { return media.filePath(name); }
+
+    // A stand-in exiftool that prints the content of canned.txt.
+    void standInPrinting(const QByteArray& output) {
+        writeAll(media.filePath(QStringLiteral("canned.txt")), output);
+        app.installStandInExiftool(
+            QStringLiteral("cat '%1'").arg(media.filePath(QStringLiteral("canned.txt"))));
+    }
+};
+} // namespace
+
+TEST_F(DateReader, MissingFileGivesNowThreeTimesAndStartsNoTool) {
+    standInPrinting("CreateDate: 2019:05:06 07:08:09\n");
+    for (const char* kind : {"pic", "mov", "no"}) {
+        const filedates dates = getfiledate(file(QStringLiteral("gone.jpg")), QString::fromLatin1(kind));
+        EXPECT_EQ(dates.exiftest, QStringLiteral("bad"));
+        EXPECT_TRUE(aboutNow(dates.creationdate));
+        EXPECT_EQ(dates.modificationdate, dates.creationdate);
+        EXPECT_EQ(dates.exifdate, dates.creationdate);
+    }
+    EXPECT_TRUE(app.standInCalls().isEmpty());
+}
+
+TEST_F(DateReader, PhotoWithDateTimeDigitizedNeedsNoTool) {
+    standInPrinting("CreateDate: 2001:01:01 01:01:01\n");
+    const QString path = makeImage(media.path(), QStringLiteral("IMG_1.JPG"));
+    writeTags(path, {QStringLiteral("-ExifIFD:CreateDate=2019:05:06 07:08:09")});
+    setModificationTime(path, at(2020, 1, 2, 3, 4, 5).toTime());
+    const filedates dates = getfiledate(path, QStringLiteral("pic"));
+    EXPECT_EQ(dates.exiftest, QStringLiteral("good"));
+    EXPECT_EQ(dates.exifdate, at(2019, 5, 6, 7, 8, 9));
+    EXPECT_EQ(dates.modificationdate, at(2020, 1, 2, 3, 4, 5));
+    EXPECT_EQ(dates.creationdate, birthOf(path));
+    EXPECT_TRUE(app.standInCalls().isEmpty());
+}
+
+TEST_F(DateReader, DamagedDateTimeDigitizedIsBadNotJunk) {
+    app.installStandInExiftool(QString());
+    const QString path = makeImage(media.path(), QStringLiteral("odd.jpg"));
+    for (const char* value : {"0000:00:00 00:00:00", "2019:13:45 99:00:00", "                   "}) {
+        writeTags(path, {QStringLiteral("-n"), QStringLiteral("-ExifIFD:CreateDate=") + QString::fromLatin1(value)});
+        const filedates dates = getfiledate(path, QStringLiteral("pic"));
+        EXPECT_EQ(dates.exiftest, QStringLiteral("bad")) << value;
+        EXPECT_EQ(dates.exifdate, dates.creationdate) << value;
+    }
+}
+
+TEST_F(DateReader, ToolOutputTable) {
+    const QString path = makeImage(media.path(), QStringLiteral("plain.jpg"));
+    const DateValue good = at(2019, 5, 6, 7, 8, 9);
+    const std::pair<const char*, std::optional<DateValue>> cases[] = {
+        {"CreateDate: 2019:05:06 07:08:09\n", good},
+        {"CreateDate: 2019:05:06 07:08:09", good},
+        {"CreateDate: 2019:05:06 07:08:09+02:00\n", good},
+        {"CreateDate: 2019:05:06 07:08:09.55\n", good},
+        {"CreateDate: 2019:05:06 07:08:09\nCreateDate: 2001:01:01 01:01:01\n", good},
+        {"CreateDate: 0000:00:00 00:00:00\n", std::nullopt},
+        {"CreateDate: 2019:02:30 07:08:09\n", std::nullopt},
+        {"", std::nullopt},
+        {"\n", std::nullopt},
+        {"CreateDate:  2019:05:06 07:08:09\n", std::nullopt},
+        {"CreateDate: 19:05:06 7:08:09\n", std::nullopt},
+        {"garbage \xff\xfe\n", std::nullopt},
+    };
+    for (const auto& [output, expected] : cases) {
+        SCOPED_TRACE(output);
+        standInPrinting(output);
+        const filedates dates = getfiledate(path, QStringLiteral("pic"));
+        if (expected) {
+            EXPECT_EQ(dates.exiftest, QStringLiteral("good"));
+            EXPECT_EQ(dates.exifdate, *expected);
+        } else {
+            EXPECT_EQ(dates.exiftest, QStringLiteral("bad"));
+            EXPECT_EQ(dates.exifdate, dates.creationdate);
+        }
+    }
+}
+
+TEST_F(DateReader, ToolArgumentsByKind) {
+    standInPrinting("DateTimeOriginal: 2018:03:04 05:06:07\n");
+    const QString gpr = file(QStringLiteral("GOPR0001.GPR"));
+    writeAll(gpr, "not really a GPR");
+    filedates dates = getfiledate(gpr, QStringLiteral("pic"));
+    EXPECT_EQ(dates.exiftest, QStringLiteral("good"));
+    EXPECT_EQ(dates.exifdate, at(2018, 3, 4, 5, 6, 7));
+
+    standInPrinting("CreateDate: 2017:01:02 03:04:05\n");
+    const QString clip = file(QStringLiteral("clip.mov"));
+    writeAll(clip, "not really a movie");
+    dates = getfiledate(clip, QStringLiteral("mov"));
+    EXPECT_EQ(dates.exiftest, QStringLiteral("good"));
+    EXPECT_EQ(dates.exifdate, at(2017, 1, 2, 3, 4, 5));
+
+    const QString photo = makeImage(media.path(), QStringLiteral("-dash.jpg"));
+    dates = getfiledate(photo, QStringLiteral("pic"));
+
+    dates = getfiledate(clip, QStringLiteral("no"));
+    EXPECT_EQ(dates.exiftest, QStringLiteral("bad"));
+    EXPECT_EQ(dates.exifdate, dates.creationdate);
+
+    const QList<QStringList> calls = app.standInCalls();
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls[0], (QStringList{gpr, QStringLiteral("-DateTimeOriginal"), QStringLiteral("-a"),
+                                     QStringLiteral("-S")}));
+    EXPECT_EQ(calls[1], (QStringList{clip, QStringLiteral("-CreateDate"), QStringLiteral("-a"),
+                                     QStringLiteral("-S")}));
+    EXPECT_EQ(calls[2][0], photo);
+}
+
+TEST_F(DateReader, MissingToolOrHangingToolGivesBad) {
+    const QString clip = file(QStringLiteral("clip.mp4"));
+    writeAll(clip, "x");
+    filedates dates = getfiledate(clip, QStringLiteral("mov"));
+    EXPECT_EQ(dates.exiftest, QStringLiteral("bad"));
+    EXPECT_EQ(dates.exifdate, dates.creationdate);
+
+    app.installStandInExiftool(QStringLiteral("echo 'CreateDate: 2019:05:06 07:08:09'\nexec sleep 30"));
+    settoolreadtimeout(1500ms);
+    const auto started = std::chrono::steady_clock::now();
+    dates = getfiledate(clip, QStringLiteral("mov"));
+    settoolreadtimeout(0ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    EXPECT_EQ(dates.exiftest, QStringLiteral("bad"));
+    EXPECT_EQ(dates.exifdate, dates.creationdate);
+}
+
+// The real exiftool as the oracle: the reader's dates agree with what it reports.
+TEST_F(DateReader, AgreesWithExiftoolOnRealFiles) {
+    app.linkRealExiftool();
+    const QString jpeg = makeImage(media.path(), QStringLiteral("real photo.jpg"));
+    writeTags(jpeg, {QStringLiteral("-ExifIFD:CreateDate=2015:06:07 08:09:10")});
+    const QString bare = makeImage(media.path(), QStringLiteral("bare.jpg"));
+    const QString mp4 = makeVideo(media.path(), QStringLiteral("clip.mp4"), QStringLiteral("2016-07-08T09:10:11Z"));
+    const QString mov = makeVideo(media.path(), QStringLiteral("clip.mov"), QStringLiteral("2014-02-03T04:05:06Z"));
+    const QString heic = makeHeic(media.path(), QStringLiteral("photo.heic"));
+    writeTags(heic, {QStringLiteral("-ExifIFD:CreateDate=2013:04:05 06:07:08")});
+
+    const std::tuple<QString, const char*, const char*> files[] = {
+        {jpeg, "pic", "ExifIFD:CreateDate"}, {bare, "pic", nullptr}, {mp4, "mov", "QuickTime:CreateDate"},
+        {mov, "mov", "QuickTime:CreateDate"}, {heic, "pic", "ExifIFD:CreateDate"}};
+    for (const auto& [path, kind, tag] : files) {
+        SCOPED_TRACE(path.toStdString());
+        const filedates dates = getfiledate(path, QString::fromLatin1(kind));
+        EXPECT_EQ(dates.modificationdate.sqlText().replace(u'-', u':'),
+                  tagValue(path, QStringLiteral("FileModifyDate")).left(19));
+        EXPECT_EQ(dates.creationdate, birthOf(path));
+        if (tag != nullptr) {
+            EXPECT_EQ(dates.exiftest, QStringLiteral("good"));
+            EXPECT_EQ(dates.exifdate.sqlText().replace(u'-', u':'),
+                      tagValue(path, QString::fromLatin1(tag)));
+        } else {
+            EXPECT_EQ(dates.exiftest, QStringLiteral("bad"));
+            EXPECT_EQ(dates.exifdate, dates.creationdate);
+        }
+    }
+}
+
+TEST_F(DateReader, BadInputFallsBackAndChangesNothing) {
+    app.linkRealExiftool();
+    const QString good = makeImage(media.path(), QStringLiteral("source.jpg"));
+    writeTags(good, {QStringLiteral("-ExifIFD:CreateDate=2015:06:07 08:09:10")});
+    const QByteArray bytes = readAll(good);
+
+    QStringList paths;
+    auto add = [&](const QString& name, const QByteArray& content) {
+        const QString path = file(name);
+        writeAll(path, content);
+        paths << path;
+    };
+    add(QStringLiteral("truncated.jpg"), bytes.left(bytes.size() / 3));
+    add(QStringLiteral("header only.jpg"), bytes.left(20));
+    add(QStringLiteral("text.jpg"), "just some text, no picture\n");
+    add(QStringLiteral("empty.jpg"), QByteArray());
+    add(QStringLiteral("it's \"quoted\".jpg"), bytes);
+    add(QStringLiteral("-leading dash.jpg"), bytes);
+    add(QStringLiteral("Ünïcödé фото.jpg"), bytes);
+    add(QStringLiteral("unreadable.jpg"), bytes);
+    QFile::setPermissions(paths.last(), QFileDevice::Permissions());
+
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray before = readAll(path);
+        const DateValue modified = mtimeOf(path);
+        const filedates dates = getfiledate(path, QStringLiteral("pic"));
+        EXPECT_EQ(dates.modificationdate, modified);
+        const bool readable = ::access(QFile::encodeName(path).constData(), R_OK) == 0;
+        if (readable && before == bytes) {
+            EXPECT_EQ(dates.exiftest, QStringLiteral("good"));
+            EXPECT_EQ(dates.exifdate, at(2015, 6, 7, 8, 9, 10));
+        } else if (!readable || before.size() < 100) {
+            EXPECT_EQ(dates.exiftest, QStringLiteral("bad"));
+            EXPECT_EQ(dates.exifdate, dates.creationdate);
+        }
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(mtimeOf(path), modified);
+    }
+
+    // A file that vanishes is read as missing.
+    const QString vanishing = file(QStringLiteral("vanishing.mov"));
+    writeAll(vanishing, "x");
+    QFile::remove(vanishing);
+    EXPECT_EQ(getfiledate(vanishing, QStringLiteral("mov")).exiftest, QStringLiteral("bad"));
+}

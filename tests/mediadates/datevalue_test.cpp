@@ -1,0 +1,83 @@
+#include "mediadates/datevalue.h"
+
+#include <QLocale>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using namespace qs;
+
+namespace {
+DateValue at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return *DateValue::make(y, mo, d, h, mi, s);
+}
+
+// Runs the body with TZ set to the zone, restoring the previous zone afterwards.
+template <typename Body> void inZone(const char* zone, Body body) {
+    const QByteArray previous = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    body();
+    if (had)
+        qputenv("TZ", previous);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+} // namespace
+
+TEST(DateValue, MakeTakesOnlyRealDates) {
+    EXPECT_TRUE(DateValue::make(2020, 2, 29, 23, 59, 59));
+    EXPECT_TRUE(DateValue::make(1, 1, 1, 0, 0, 0));
+    EXPECT_TRUE(DateValue::make(9999, 12, 31, 23, 59, 59));
+    EXPECT_FALSE(DateValue::make(2019, 2, 29, 0, 0, 0));
+    EXPECT_FALSE(DateValue::make(2019, 4, 31, 0, 0, 0));
+    EXPECT_FALSE(DateValue::make(2019, 0, 1, 0, 0, 0));
+    EXPECT_FALSE(DateValue::make(2019, 1, 1, 24, 0, 0));
+    EXPECT_FALSE(DateValue::make(0, 1, 1, 0, 0, 0));
+    EXPECT_FALSE(DateValue::make(10000, 1, 1, 0, 0, 0));
+}
+
+TEST(DateValue, SqlTextHasNineteenCharacters) {
+    EXPECT_EQ(at(1969, 7, 20, 20, 17, 40).sqlText(), QStringLiteral("1969-07-20 20:17:40"));
+    EXPECT_EQ(at(5, 1, 2, 3, 4, 5).sqlText(), QStringLiteral("0005-01-02 03:04:05"));
+    EXPECT_EQ(DateValue::now().sqlText().size(), 19);
+}
+
+TEST(DateValue, ComparesInWallClockOrder) {
+    EXPECT_LT(at(2019, 5, 6, 7, 8, 9), at(2019, 5, 6, 7, 8, 10));
+    EXPECT_LT(at(2018, 12, 31, 23, 59, 59), at(2019, 1, 1));
+    EXPECT_EQ(at(2019, 5, 6), at(2019, 5, 6, 0, 0, 0));
+}
+
+TEST(DateValue, ArithmeticStaysOnTheWallClock) {
+    EXPECT_EQ(*at(2019, 12, 31, 23, 59, 59).addSeconds(1), at(2020, 1, 1));
+    EXPECT_EQ(*at(2020, 1, 1).addSeconds(-1), at(2019, 12, 31, 23, 59, 59));
+    EXPECT_EQ(*at(2020, 3, 1).addDays(-1), at(2020, 2, 29));
+    EXPECT_EQ(*at(2021, 1, 31, 10).addMonths(1), at(2021, 2, 28, 10));
+    EXPECT_EQ(*at(2020, 2, 29).addYears(1), at(2021, 2, 28));
+    EXPECT_EQ(at(2020, 1, 2).secondsSince(at(2020, 1, 1, 23)), 3600);
+    EXPECT_FALSE(at(9999, 12, 31, 23, 59, 59).addSeconds(1));
+    EXPECT_FALSE(at(1, 1, 1).addDays(-1));
+    EXPECT_FALSE(at(9999, 6, 1).addMonths(7));
+}
+
+TEST(DateValue, PointInTimeUsesTheLocalZone) {
+    inZone("Europe/Berlin", [] {
+        EXPECT_EQ(at(2019, 5, 6, 7, 8, 9).toTime(), std::time_t(1557119289));
+        EXPECT_EQ(DateValue::fromTime(1557119289), at(2019, 5, 6, 7, 8, 9));
+        EXPECT_EQ(DateValue::fromTime(at(1904, 1, 1).toTime()), at(1904, 1, 1));
+        EXPECT_EQ(DateValue::fromTime(at(1969, 7, 20, 20, 17, 40).toTime()),
+                  at(1969, 7, 20, 20, 17, 40));
+        // 02:30 on 31 March 2019 does not exist in Berlin: it moves past the gap.
+        EXPECT_EQ(DateValue::fromTime(at(2019, 3, 31, 2, 30).toTime()), at(2019, 3, 31, 3, 30));
+    });
+}
+
+TEST(DateValue, DisplayTextIsTheLocaleShortDateAndLongTime) {
+    const DateValue value = at(2019, 5, 6, 7, 8, 9);
+    const QLocale locale = QLocale::system();
+    EXPECT_EQ(value.displayText(), locale.toString(QDate(2019, 5, 6), QLocale::ShortFormat) +
+                                       u' ' + locale.toString(QTime(7, 8, 9), QLocale::LongFormat));
+    EXPECT_FALSE(at(2019, 2, 1).displayText().trimmed().isEmpty());
+}

@@ -1,0 +1,110 @@
+#include "tests/support/fixtures.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace qs::test {
+
+QString makeImage(const QString& folder, const QString& name, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, size.width() / 2, size.height() / 2, QColor(230, 180, 20));
+    painter.end();
+    const QString path = folder + u'/' + name;
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+    return path;
+}
+
+QByteArray run(const QString& program, const QStringList& arguments, int* status,
+               QByteArray* errors) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1)) {
+        ADD_FAILURE() << "cannot start " << program.toStdString();
+        return {};
+    }
+    process.waitForFinished(-1);
+    if (status != nullptr)
+        *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (errors != nullptr)
+        *errors = process.readAllStandardError();
+    return process.readAllStandardOutput();
+}
+
+QByteArray exiftool(const QStringList& arguments) {
+    int status = 0;
+    const QByteArray output = run(QStringLiteral(QS_EXIFTOOL_PROGRAM), arguments, &status);
+    EXPECT_EQ(status, 0) << "exiftool " << arguments.join(u' ').toStdString();
+    return output;
+}
+
+QString tagValue(const QString& path, const QString& tag) {
+    return QString::fromUtf8(exiftool({QStringLiteral("-s3"), QStringLiteral("-a"), u'-' + tag, path}))
+        .section(u'\n', 0, 0)
+        .trimmed();
+}
+
+void writeTags(const QString& path, const QStringList& assignments) {
+    exiftool(QStringList(assignments) << QStringLiteral("-overwrite_original") << path);
+}
+
+QString makeVideo(const QString& folder, const QString& name, const QString& creationTime) {
+    const QString path = folder + u'/' + name;
+    QStringList arguments{QStringLiteral("-v"),      QStringLiteral("error"),
+                          QStringLiteral("-y"),      QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),   QStringLiteral("-i"),
+                          QStringLiteral("testsrc=duration=2:size=160x120:rate=10"),
+                          QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+    if (!creationTime.isEmpty())
+        arguments << QStringLiteral("-metadata") << QStringLiteral("creation_time=") + creationTime;
+    arguments << path;
+    int status = 0;
+    run(QStringLiteral("ffmpeg"), arguments, &status);
+    EXPECT_EQ(status, 0) << "ffmpeg " << path.toStdString();
+    return path;
+}
+
+QString makeHeic(const QString& folder, const QString& name, bool thumbnail) {
+    const QString source = makeImage(folder, QStringLiteral(".heic-source.png"), QSize(128, 96));
+    const QString path = folder + u'/' + name;
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("60")};
+    if (thumbnail)
+        arguments << QStringLiteral("-t") << QStringLiteral("32");
+    arguments << QStringLiteral("-o") << path << source;
+    int status = 0;
+    QByteArray errors;
+    run(QStringLiteral("heif-enc"), arguments, &status, &errors);
+    EXPECT_EQ(status, 0) << "heif-enc: " << errors.toStdString();
+    QFile::remove(source);
+    return path;
+}
+
+void setModificationTime(const QString& path, std::time_t when) {
+    struct timespec times[2];
+    times[0].tv_sec = when;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+} // namespace qs::test

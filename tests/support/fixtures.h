@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tests/support/printers.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <ctime>
+
+// Media files made in the test from real tools, and the real exiftool as the oracle of
+// what a file holds.
+namespace qs::test {
+
+// A JPEG (or PNG, TIFF, ... by the name's extension) written by Qt.
+QString makeImage(const QString& folder, const QString& name, QSize size = QSize(64, 48));
+
+// Runs the installed exiftool with the arguments and returns its standard output.
+// Fails the current test when it cannot be run.
+QByteArray exiftool(const QStringList& arguments);
+// One tag's value as exiftool prints it with -s3 (empty when absent), e.g. "ExifIFD:CreateDate".
+QString tagValue(const QString& path, const QString& tag);
+// Writes tags, e.g. {"-ExifIFD:CreateDate=2019:05:06 07:08:09"}, in place.
+void writeTags(const QString& path, const QStringList& assignments);
+
+// A two-second MP4 or MOV (by the name's extension) made by ffmpeg, with a creation time
+// such as "2019-05-06T07:08:09Z" when one is given.
+QString makeVideo(const QString& folder, const QString& name, const QString& creationTime = {});
+
+// A HEIC made by heif-enc from a picture written by Qt; with thumbnail true it carries a
+// thumbnail image as well.
+QString makeHeic(const QString& folder, const QString& name, bool thumbnail = false);
+
+// Runs a program and returns its standard output; exit status in *status when given.
+QByteArray run(const QString& program, const QStringList& arguments, int* status = nullptr,
+               QByteArray* errors = nullptr);
+
+// Sets the modification time of a file (the access time too).
+void setModificationTime(const QString& path, std::time_t when);
+
+QByteArray readAll(const QString& path);
+void writeAll(const QString& path, const QByteArray& bytes);
+
+} // namespace qs::test
