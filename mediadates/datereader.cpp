@@ -17,9 +17,13 @@ std::atomic<long long> toolReadTimeoutMs{kToolReadTimeout.count()};
 const QString kGood = QStringLiteral("good");
 const QString kBad = QStringLiteral("bad");
 
-bool isGpr(const QString& path) { return path.endsWith(QStringLiteral(".GPR"), Qt::CaseInsensitive); }
+bool isGpr(const QString& path) {
+    return path.endsWith(QStringLiteral(".GPR"), Qt::CaseInsensitive);
+}
 
-bool exists(const QString& path) { return QFileInfo::exists(path); }
+bool exists(const QString& path) {
+    return QFileInfo::exists(path);
+}
 
 // The embedded date through the image-properties reader: Exif DateTimeDigitized.
 void readImageProperties(const QString& path, filedates& dates) {

@@ -9,15 +9,16 @@ struct Field {
     qsizetype start;
     qsizetype length;
 };
-constexpr Field kYear{0, 4}, kMonth{5, 2}, kDay{8, 2}, kHour{11, 2}, kMinute{14, 2},
-    kSecond{17, 2};
+constexpr Field kYear{0, 4}, kMonth{5, 2}, kDay{8, 2}, kHour{11, 2}, kMinute{14, 2}, kSecond{17, 2};
 
 void requireLength(const QString& text) {
     if (text.size() < kDateTextLength)
         throw DateTextError(QStringLiteral("\"%1\" is not a date text").arg(text));
 }
 
-QString cut(const QString& text, Field field) { return text.mid(field.start, field.length); }
+QString cut(const QString& text, Field field) {
+    return text.mid(field.start, field.length);
+}
 
 // The field's number, or -1 when the field is not all ASCII digits.
 int number(const QString& text, Field field) {
@@ -31,14 +32,16 @@ int number(const QString& text, Field field) {
     return value;
 }
 
-bool within(int value, int low, int high) { return value >= low && value <= high; }
+bool within(int value, int low, int high) {
+    return value >= low && value <= high;
+}
 } // namespace
 
 DateValue sqldatetodate(const QString& text) {
     requireLength(text);
-    const auto value = DateValue::make(number(text, kYear), number(text, kMonth),
-                                       number(text, kDay), number(text, kHour),
-                                       number(text, kMinute), number(text, kSecond));
+    const auto value =
+        DateValue::make(number(text, kYear), number(text, kMonth), number(text, kDay),
+                        number(text, kHour), number(text, kMinute), number(text, kSecond));
     if (!value)
         throw DateTextError(QStringLiteral("\"%1\" does not name a date").arg(text.left(19)));
     return *value;

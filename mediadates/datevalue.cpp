@@ -25,14 +25,16 @@ std::optional<DateValue> DateValue::fromQDate(const QDate& date, const QTime& ti
     return make(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second());
 }
 
-DateValue DateValue::now() { return fromTime(std::time(nullptr)); }
+DateValue DateValue::now() {
+    return fromTime(std::time(nullptr));
+}
 
 DateValue DateValue::fromDateTime(const QDate& date, const QTime& time) {
     return fromQDate(date, time).value_or(DateValue());
 }
 
 DateValue DateValue::fromTime(std::time_t when) {
-    struct tm local{};
+    struct tm local {};
     if (::localtime_r(&when, &local) == nullptr)
         return DateValue();
     return make(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
@@ -41,7 +43,7 @@ DateValue DateValue::fromTime(std::time_t when) {
 }
 
 std::time_t DateValue::toTime() const {
-    struct tm local{};
+    struct tm local {};
     local.tm_year = year_ - 1900;
     local.tm_mon = month_ - 1;
     local.tm_mday = day_;

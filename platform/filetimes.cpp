@@ -12,14 +12,16 @@ namespace qs::filetimes {
 
 namespace {
 std::optional<struct statx> statxOf(const QString& path, unsigned int mask) {
-    struct statx buffer{};
+    struct statx buffer {};
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty() || ::statx(AT_FDCWD, native.constData(), 0, mask, &buffer) != 0)
         return std::nullopt;
     return buffer;
 }
 
-QString systemMessage(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemMessage(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 } // namespace
 
 std::optional<std::time_t> creationTime(const QString& path) {
@@ -56,6 +58,8 @@ SetResult setCreationTime(const QString& path, std::time_t when) {
     return SetResult::NotSupported;
 }
 
-bool canSetCreationTime() { return false; }
+bool canSetCreationTime() {
+    return false;
+}
 
 } // namespace qs::filetimes

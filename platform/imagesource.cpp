@@ -1,7 +1,11 @@
 #include "platform/imagesource.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <exiv2/exiv2.hpp>
+#include <libheif/heif.h>
+#include <libraw/libraw.h>
+#include <memory>
 #include <mutex>
 
 namespace qs::imagesource {
@@ -41,6 +45,78 @@ std::optional<QString> exifDateTimeDigitized(const QString& path) {
         return QString::fromStdString(entry->toString());
     } catch (const std::exception&) {
         return std::nullopt;
+    }
+}
+
+namespace {
+// Qt also has readers for formats without a reliable signature (TGA, WBMP, ICO, ...), which
+// would take damaged files for pictures; only these count.
+bool isPhotoFormat(const QByteArray& format) {
+    static const QList<QByteArray> formats{"jpeg", "jpg", "png", "tiff",
+                                           "tif",  "gif", "bmp", "webp"};
+    return formats.contains(format.toLower());
+}
+
+std::optional<bool> qtFirstImage(const QString& path, Decode depth) {
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead() || !isPhotoFormat(reader.format()))
+        return std::nullopt;
+    if (depth == Decode::Header)
+        return reader.size().isValid() && !reader.size().isEmpty();
+    return !reader.read().isNull();
+}
+
+std::optional<bool> heifFirstImage(const QByteArray& native, Decode depth) {
+    QFile file(QFile::decodeName(native));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray start = file.read(64);
+    if (heif_check_filetype(reinterpret_cast<const uint8_t*>(start.constData()),
+                            int(start.size())) != heif_filetype_yes_supported)
+        return std::nullopt;
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
+                                                                        &heif_context_free);
+    if (!context || heif_context_read_from_file(context.get(), native.constData(), nullptr).code !=
+                        heif_error_Ok)
+        return false;
+    heif_image_handle* handle = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok)
+        return false;
+    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> owned(
+        handle, &heif_image_handle_release);
+    if (heif_image_handle_get_width(handle) <= 0 || heif_image_handle_get_height(handle) <= 0)
+        return false;
+    if (depth == Decode::Header)
+        return true;
+    heif_image* image = nullptr;
+    const heif_error decoded = heif_decode_image(handle, &image, heif_colorspace_undefined,
+                                                 heif_chroma_undefined, nullptr);
+    if (image != nullptr)
+        heif_image_release(image);
+    return decoded.code == heif_error_Ok && image != nullptr;
+}
+
+bool rawFirstImage(const QByteArray& native, Decode depth) {
+    auto raw = std::make_unique<LibRaw>();
+    if (raw->open_file(native.constData()) != LIBRAW_SUCCESS)
+        return false;
+    if (raw->imgdata.sizes.width == 0 || raw->imgdata.sizes.height == 0)
+        return false;
+    return depth == Decode::Header || raw->unpack() == LIBRAW_SUCCESS;
+}
+} // namespace
+
+bool hasFirstImage(const QString& path, Decode depth) {
+    try {
+        if (const auto qt = qtFirstImage(path, depth))
+            return *qt;
+        const QByteArray native = QFile::encodeName(path);
+        if (const auto heif = heifFirstImage(native, depth))
+            return *heif;
+        return rawFirstImage(native, depth);
+    } catch (...) {
+        return false;
     }
 }
 

@@ -16,4 +16,15 @@ void initialize();
 // no such entry.
 std::optional<QString> exifDateTimeDigitized(const QString& path);
 
+// How far hasFirstImage goes to prove a file's first image.
+enum class Decode {
+    Header, // parse the header and the image's size; no pixel is decoded
+    Full,   // decode the first image completely
+};
+
+// Whether the file's first image can be created, by Qt's readers (JPEG, PNG, TIFF, GIF,
+// BMP, WebP), libheif (HEIC, HEIF, AVIF) or LibRaw (camera RAW), tried in that order.
+// Never raises: any failure of a decoder is a no.
+bool hasFirstImage(const QString& path, Decode depth);
+
 } // namespace qs::imagesource

@@ -36,13 +36,21 @@ void setApplicationFolder(const QString& folder) {
     overrideFolder = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
 }
 
-QString executableFolder() { return applicationFolder() + QStringLiteral("/Contents/MacOS"); }
+QString executableFolder() {
+    return applicationFolder() + QStringLiteral("/Contents/MacOS");
+}
 
-QString resourcesFolder() { return applicationFolder() + QStringLiteral("/Contents/Resources"); }
+QString resourcesFolder() {
+    return applicationFolder() + QStringLiteral("/Contents/Resources");
+}
 
-QString exiftoolPath() { return resourcesFolder() + QStringLiteral("/exiftool/exiftool"); }
+QString exiftoolPath() {
+    return resourcesFolder() + QStringLiteral("/exiftool/exiftool");
+}
 
-QString datetackPath() { return resourcesFolder() + QStringLiteral("/datetack"); }
+QString datetackPath() {
+    return resourcesFolder() + QStringLiteral("/datetack");
+}
 
 QString supportFolder() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

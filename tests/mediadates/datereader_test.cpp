@@ -14,15 +14,21 @@ using namespace qs::test;
 using namespace std::chrono_literals;
 
 namespace {
-DateValue at(int y, int mo, int d, int h, int mi, int s) { return *DateValue::make(y, mo, d, h, mi, s); }
+DateValue at(int y, int mo, int d, int h, int mi, int s) {
+    return *DateValue::make(y, mo, d, h, mi, s);
+}
 
 bool aboutNow(const DateValue& value) {
     return std::abs(DateValue::now().secondsSince(value)) <= 5;
 }
 
 // The dates of a file as the file system holds them, to compare with the reader's.
-DateValue birthOf(const QString& path) { return DateValue::fromTime(*filetimes::creationTime(path)); }
-DateValue mtimeOf(const QString& path) { return DateValue::fromTime(*filetimes::modificationTime(path)); }
+DateValue birthOf(const QString& path) {
+    return DateValue::fromTime(*filetimes::creationTime(path));
+}
+DateValue mtimeOf(const QString& path) {
+    return DateValue::fromTime(*filetimes::modificationTime(path));
+}
 
 class DateReader : public ::testing::Test {
 protected:
@@ -43,7 +49,8 @@ protected:
 TEST_F(DateReader, MissingFileGivesNowThreeTimesAndStartsNoTool) {
     standInPrinting("CreateDate: 2019:05:06 07:08:09\n");
     for (const char* kind : {"pic", "mov", "no"}) {
-        const filedates dates = getfiledate(file(QStringLiteral("gone.jpg")), QString::fromLatin1(kind));
+        const filedates dates =
+            getfiledate(file(QStringLiteral("gone.jpg")), QString::fromLatin1(kind));
         EXPECT_EQ(dates.exiftest, QStringLiteral("bad"));
         EXPECT_TRUE(aboutNow(dates.creationdate));
         EXPECT_EQ(dates.modificationdate, dates.creationdate);
@@ -68,8 +75,10 @@ TEST_F(DateReader, PhotoWithDateTimeDigitizedNeedsNoTool) {
 TEST_F(DateReader, DamagedDateTimeDigitizedIsBadNotJunk) {
     app.installStandInExiftool(QString());
     const QString path = makeImage(media.path(), QStringLiteral("odd.jpg"));
-    for (const char* value : {"0000:00:00 00:00:00", "2019:13:45 99:00:00", "                   "}) {
-        writeTags(path, {QStringLiteral("-n"), QStringLiteral("-ExifIFD:CreateDate=") + QString::fromLatin1(value)});
+    for (const char* value :
+         {"0000:00:00 00:00:00", "2019:13:45 99:00:00", "                   "}) {
+        writeTags(path, {QStringLiteral("-n"),
+                         QStringLiteral("-ExifIFD:CreateDate=") + QString::fromLatin1(value)});
         const filedates dates = getfiledate(path, QStringLiteral("pic"));
         EXPECT_EQ(dates.exiftest, QStringLiteral("bad")) << value;
         EXPECT_EQ(dates.exifdate, dates.creationdate) << value;
@@ -145,7 +154,8 @@ TEST_F(DateReader, MissingToolOrHangingToolGivesBad) {
     EXPECT_EQ(dates.exiftest, QStringLiteral("bad"));
     EXPECT_EQ(dates.exifdate, dates.creationdate);
 
-    app.installStandInExiftool(QStringLiteral("echo 'CreateDate: 2019:05:06 07:08:09'\nexec sleep 30"));
+    app.installStandInExiftool(
+        QStringLiteral("echo 'CreateDate: 2019:05:06 07:08:09'\nexec sleep 30"));
     settoolreadtimeout(1500ms);
     const auto started = std::chrono::steady_clock::now();
     dates = getfiledate(clip, QStringLiteral("mov"));
@@ -161,14 +171,19 @@ TEST_F(DateReader, AgreesWithExiftoolOnRealFiles) {
     const QString jpeg = makeImage(media.path(), QStringLiteral("real photo.jpg"));
     writeTags(jpeg, {QStringLiteral("-ExifIFD:CreateDate=2015:06:07 08:09:10")});
     const QString bare = makeImage(media.path(), QStringLiteral("bare.jpg"));
-    const QString mp4 = makeVideo(media.path(), QStringLiteral("clip.mp4"), QStringLiteral("2016-07-08T09:10:11Z"));
-    const QString mov = makeVideo(media.path(), QStringLiteral("clip.mov"), QStringLiteral("2014-02-03T04:05:06Z"));
+    const QString mp4 =
+        makeVideo(media.path(), QStringLiteral("clip.mp4"), QStringLiteral("2016-07-08T09:10:11Z"));
+    const QString mov =
+        makeVideo(media.path(), QStringLiteral("clip.mov"), QStringLiteral("2014-02-03T04:05:06Z"));
     const QString heic = makeHeic(media.path(), QStringLiteral("photo.heic"));
     writeTags(heic, {QStringLiteral("-ExifIFD:CreateDate=2013:04:05 06:07:08")});
 
     const std::tuple<QString, const char*, const char*> files[] = {
-        {jpeg, "pic", "ExifIFD:CreateDate"}, {bare, "pic", nullptr}, {mp4, "mov", "QuickTime:CreateDate"},
-        {mov, "mov", "QuickTime:CreateDate"}, {heic, "pic", "ExifIFD:CreateDate"}};
+        {jpeg, "pic", "ExifIFD:CreateDate"},
+        {bare, "pic", nullptr},
+        {mp4, "mov", "QuickTime:CreateDate"},
+        {mov, "mov", "QuickTime:CreateDate"},
+        {heic, "pic", "ExifIFD:CreateDate"}};
     for (const auto& [path, kind, tag] : files) {
         SCOPED_TRACE(path.toStdString());
         const filedates dates = getfiledate(path, QString::fromLatin1(kind));

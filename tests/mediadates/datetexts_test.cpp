@@ -32,10 +32,20 @@ TEST(DateTexts, SqlAndExifTextsReadAtFixedPositions) {
 
 TEST(DateTexts, TextsWithoutARealDateRaise) {
     const char* cases[] = {
-        "",                    "2019-05-06 07:08",    "2019-13-01 00:00:00", "2019-02-30 00:00:00",
-        "2019-04-31 12:00:00", "0000:00:00 00:00:00", "2019-00-10 00:00:00", "2019-05-06 24:00:00",
-        "2019-05-06 23:60:00", "                   ", " 2019:05:06 07:08:0", "2019-5-06 07:08:09x",
-        "abcd-ef-gh ij:kl:mn", "-019-05-06 07:08:09",
+        "",
+        "2019-05-06 07:08",
+        "2019-13-01 00:00:00",
+        "2019-02-30 00:00:00",
+        "2019-04-31 12:00:00",
+        "0000:00:00 00:00:00",
+        "2019-00-10 00:00:00",
+        "2019-05-06 24:00:00",
+        "2019-05-06 23:60:00",
+        "                   ",
+        " 2019:05:06 07:08:0",
+        "2019-5-06 07:08:09x",
+        "abcd-ef-gh ij:kl:mn",
+        "-019-05-06 07:08:09",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
@@ -57,8 +67,8 @@ TEST(DateTexts, ToolAndExifTextsCopyTheFields) {
 }
 
 TEST(DateTexts, PadIfSingle) {
-    const std::pair<qint64, const char*> cases[] = {
-        {0, "00"}, {7, "07"}, {10, "10"}, {59, "59"}, {1969, "1969"}, {-5, "-5"}};
+    const std::pair<qint64, const char*> cases[] = {{0, "00"},  {7, "07"},      {10, "10"},
+                                                    {59, "59"}, {1969, "1969"}, {-5, "-5"}};
     for (const auto& [number, text] : cases)
         EXPECT_EQ(padifsingle(number), QString::fromLatin1(text)) << number;
 }

@@ -77,7 +77,7 @@ TEST(DateValue, PointInTimeUsesTheLocalZone) {
 TEST(DateValue, DisplayTextIsTheLocaleShortDateAndLongTime) {
     const DateValue value = at(2019, 5, 6, 7, 8, 9);
     const QLocale locale = QLocale::system();
-    EXPECT_EQ(value.displayText(), locale.toString(QDate(2019, 5, 6), QLocale::ShortFormat) +
-                                       u' ' + locale.toString(QTime(7, 8, 9), QLocale::LongFormat));
+    EXPECT_EQ(value.displayText(), locale.toString(QDate(2019, 5, 6), QLocale::ShortFormat) + u' ' +
+                                       locale.toString(QTime(7, 8, 9), QLocale::LongFormat));
     EXPECT_FALSE(at(2019, 2, 1).displayText().trimmed().isEmpty());
 }

@@ -9,10 +9,11 @@
 using namespace qs;
 
 TEST(ChildProcess, ReaderGetsArgumentsUnchangedAndNoShell) {
-    const QStringList arguments{QStringLiteral("a b"), QStringLiteral("it's"), QStringLiteral("$HOME"),
-                                QStringLiteral("*"), QStringLiteral("-x"), QStringLiteral("Ünï")};
-    const auto result = childprocess::runReader(QStringLiteral("/usr/bin/printf"),
-                                                QStringList{QStringLiteral("[%s]")} + arguments, 10000);
+    const QStringList arguments{QStringLiteral("a b"),   QStringLiteral("it's"),
+                                QStringLiteral("$HOME"), QStringLiteral("*"),
+                                QStringLiteral("-x"),    QStringLiteral("Ünï")};
+    const auto result = childprocess::runReader(
+        QStringLiteral("/usr/bin/printf"), QStringList{QStringLiteral("[%s]")} + arguments, 10000);
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(result.output), QStringLiteral("[a b][it's][$HOME][*][-x][Ünï]"));
@@ -21,7 +22,8 @@ TEST(ChildProcess, ReaderGetsArgumentsUnchangedAndNoShell) {
 TEST(ChildProcess, ReaderIsKilledAfterItsLimitAndSeesNoInput) {
     QElapsedTimer timer;
     timer.start();
-    auto result = childprocess::runReader(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 300);
+    auto result =
+        childprocess::runReader(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 300);
     EXPECT_TRUE(result.started);
     EXPECT_TRUE(result.timedOut);
     EXPECT_LT(timer.elapsed(), 10000);

@@ -30,10 +30,11 @@ TEST(FileTimes, SetsModificationTimeAndLeavesAccessTime) {
     test::setModificationTime(path, 1234567890);
     filetimes::setModificationTime(path, -2082844800); // 1904, before the epoch
     EXPECT_EQ(filetimes::modificationTime(path), std::time_t(-2082844800));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_atime, 1234567890);
-    EXPECT_THROW(filetimes::setModificationTime(dir.filePath(QStringLiteral("missing")), 0), PlatformError);
+    EXPECT_THROW(filetimes::setModificationTime(dir.filePath(QStringLiteral("missing")), 0),
+                 PlatformError);
 }
 
 TEST(FileTimes, CreationTimeCannotBeSetOnLinux) {

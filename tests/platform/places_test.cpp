@@ -11,13 +11,15 @@ using namespace qs;
 TEST(Places, ProgramsLieInTheApplicationFolder) {
     test::AppFolder app;
     EXPECT_EQ(places::applicationFolder(), app.path());
-    EXPECT_EQ(places::exiftoolPath(), app.path() + QStringLiteral("/Contents/Resources/exiftool/exiftool"));
+    EXPECT_EQ(places::exiftoolPath(),
+              app.path() + QStringLiteral("/Contents/Resources/exiftool/exiftool"));
     EXPECT_EQ(places::datetackPath(), app.path() + QStringLiteral("/Contents/Resources/datetack"));
     EXPECT_EQ(places::executableFolder(), app.path() + QStringLiteral("/Contents/MacOS"));
 }
 
 TEST(Places, BuiltApplicationFolderHoldsTheTools) {
-    EXPECT_EQ(places::applicationFolder(), QDir::cleanPath(qEnvironmentVariable("QUILLSTAMP_APP_DIR")));
+    EXPECT_EQ(places::applicationFolder(),
+              QDir::cleanPath(qEnvironmentVariable("QUILLSTAMP_APP_DIR")));
     EXPECT_TRUE(QFileInfo(places::exiftoolPath()).isExecutable());
     EXPECT_TRUE(QFileInfo(places::executableFolder() + QStringLiteral("/half_mt")).isExecutable());
 }

@@ -16,7 +16,9 @@ AppFolder::AppFolder() {
     places::setApplicationFolder(path());
 }
 
-AppFolder::~AppFolder() { places::setApplicationFolder(QString()); }
+AppFolder::~AppFolder() {
+    places::setApplicationFolder(QString());
+}
 
 void AppFolder::linkRealExiftool() {
     QFile::remove(exiftool());
@@ -45,9 +47,10 @@ void writeScript(const QString& path, const QString& body) {
 
 void AppFolder::installStandInExiftool(const QString& body) {
     const QString log = argumentLog();
-    writeScript(exiftool(), QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
-                                           "echo --end-- >> '%1'\n%2")
-                                .arg(log, body));
+    writeScript(exiftool(),
+                QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                               "echo --end-- >> '%1'\n%2")
+                    .arg(log, body));
 }
 
 QList<QStringList> AppFolder::standInCalls() const {

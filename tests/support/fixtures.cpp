@@ -4,8 +4,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace qs::test {
@@ -46,7 +46,8 @@ QByteArray exiftool(const QStringList& arguments) {
 }
 
 QString tagValue(const QString& path, const QString& tag) {
-    return QString::fromUtf8(exiftool({QStringLiteral("-s3"), QStringLiteral("-a"), u'-' + tag, path}))
+    return QString::fromUtf8(
+               exiftool({QStringLiteral("-s3"), QStringLiteral("-a"), u'-' + tag, path}))
         .section(u'\n', 0, 0)
         .trimmed();
 }
@@ -57,11 +58,15 @@ void writeTags(const QString& path, const QStringList& assignments) {
 
 QString makeVideo(const QString& folder, const QString& name, const QString& creationTime) {
     const QString path = folder + u'/' + name;
-    QStringList arguments{QStringLiteral("-v"),      QStringLiteral("error"),
-                          QStringLiteral("-y"),      QStringLiteral("-f"),
-                          QStringLiteral("lavfi"),   QStringLiteral("-i"),
+    QStringList arguments{QStringLiteral("-v"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-y"),
+                          QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),
                           QStringLiteral("testsrc=duration=2:size=160x120:rate=10"),
-                          QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+                          QStringLiteral("-pix_fmt"),
+                          QStringLiteral("yuv420p")};
     if (!creationTime.isEmpty())
         arguments << QStringLiteral("-metadata") << QStringLiteral("creation_time=") + creationTime;
     arguments << path;
