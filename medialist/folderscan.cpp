@@ -1,0 +1,153 @@
+// The folder scan of the main window's list.
+//
+// It runs as a loop over a stack of open folders instead of a nested call per folder
+// level, so a deep tree costs heap, not stack. The order of its effects is that of the
+// nested form: a sub-folder is scanned completely before the next child of its parent,
+// each folder counts its own children, and the counter refresh that falls on a folder
+// child comes after that folder's whole scan.
+#include "medialist/folderitems.h"
+#include "medialist/medialist.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+#include <dirent.h>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace qs {
+
+namespace {
+
+struct Child {
+    enum Kind { Skip, Folder, File };
+    Kind kind = Skip;
+    QString path;
+    QString name;
+};
+
+QString childpath(const QString& folder, const QString& name) {
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// The names in the folder, in the order in which the folder lists them. A folder that
+// cannot be read lists nothing.
+QStringList listfolder(const QString& folder) {
+    QStringList names;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
+                                            &::closedir);
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        names.append(QFile::decodeName(name));
+    }
+    return names;
+}
+
+// What a child is when the scan reaches it: a link stands for the item that it points to;
+// an item that has gone, a dangling link, a folder that cannot be read, an application, a
+// bundle and anything that is neither a file nor a folder are passed over.
+Child examine(const QString& folder, const QString& name) {
+    Child child{Child::Skip, childpath(folder, name), name};
+    QByteArray native = QFile::encodeName(child.path);
+    struct stat info;
+    if (::lstat(native.constData(), &info) != 0)
+        return child;
+    if (S_ISLNK(info.st_mode)) {
+        std::unique_ptr<char, void (*)(void*)> resolved(::realpath(native.constData(), nullptr),
+                                                        &std::free);
+        if (!resolved)
+            return child;
+        native = QByteArray(resolved.get());
+        child.path = QFile::decodeName(native);
+        child.name = QFileInfo(child.path).fileName();
+        if (::stat(native.constData(), &info) != 0)
+            return child;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        if (isapplication(child.path) || isbundle(child.path) ||
+            ::access(native.constData(), R_OK | X_OK) != 0)
+            return child;
+        child.kind = Child::Folder;
+    } else if (S_ISREG(info.st_mode)) {
+        child.kind = Child::File;
+    }
+    return child;
+}
+
+struct Frame {
+    QString folder;
+    QStringList children;
+    qsizetype next = 0;
+    qint64 counter = 0; // children visited, skipped ones included
+};
+
+} // namespace
+
+void MediaList::loadrecursive(const QString& folder, bool recurse, const QString& root) {
+    (void)root;
+    std::set<std::pair<dev_t, ino_t>> entered;
+    std::vector<Frame> open;
+
+    // The start of the scan of one folder; true when it has children to go through.
+    const auto enter = [&](const QString& path) {
+        host_.setListEnabled(true);
+        const QString cleaned = QDir::cleanPath(path);
+        if (QFileInfo(cleaned).fileName().endsWith(QStringLiteral(".app"), Qt::CaseInsensitive))
+            return false;
+        struct stat info;
+        QStringList children;
+        if (::stat(QFile::encodeName(cleaned).constData(), &info) == 0 &&
+            entered.insert({info.st_dev, info.st_ino}).second)
+            children = listfolder(cleaned);
+        if (children.isEmpty()) {
+            host_.setListEnabled(true);
+            return false;
+        }
+        open.push_back(Frame{cleaned, std::move(children)});
+        return true;
+    };
+    const auto refresh = [&](const Frame& frame) {
+        if (frame.counter % 10 != 0)
+            return;
+        host_.setCounterText(loadingcountertext(model_.rows()));
+        pause_(kScanRefreshPauseSeconds);
+    };
+
+    enter(folder);
+    while (!open.empty()) {
+        const size_t top = open.size() - 1;
+        if (open[top].next >= open[top].children.size()) {
+            host_.setListEnabled(true);
+            open.pop_back();
+            if (!open.empty())
+                refresh(open.back());
+            continue;
+        }
+        const QString name = open[top].children[open[top].next++];
+        ++open[top].counter;
+        const Child child = examine(open[top].folder, name);
+        if (child.kind == Child::Skip)
+            continue;
+        if (child.kind == Child::Folder) {
+            // Once entered, the refresh for this child waits until its scan is done.
+            if (recurse && enter(child.path))
+                continue;
+        } else {
+            const QString extension = u'.' + QFileInfo(child.name).suffix();
+            if (state_.p.contains(extension, Qt::CaseInsensitive))
+                addmediarow(child.path, child.name, folderscanlists(), RowCells::WithoutThumbFlag);
+        }
+        refresh(open[top]);
+    }
+}
+
+} // namespace qs

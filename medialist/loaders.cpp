@@ -1,0 +1,167 @@
+// The three loaders of the main window's list: Load Files, Load Folders and drops.
+#include "medialist/folderitems.h"
+#include "medialist/medialist.h"
+#include "medialist/openfilters.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace qs {
+
+namespace {
+
+// Runs body, then closing; closing runs also when body raises, and the error then goes on.
+// Should closing raise as well after an error, the first error is the one that goes on.
+template <class Body, class Closing> void withclosing(Body&& body, Closing&& closing) {
+    try {
+        body();
+    } catch (...) {
+        try {
+            closing();
+        } catch (...) {
+        }
+        throw;
+    }
+    closing();
+}
+
+// A drop that arrives while a load is running waits this long before it tries again.
+constexpr int kDropRetryMilliseconds = 100;
+
+} // namespace
+
+void MediaList::loadfiles() {
+    state_.gotprog = false;
+    withclosing(
+        [&] {
+            const QStringList chosen = host_.chooseFiles(QString::fromLatin1(kLoadFilesPrompt),
+                                                         startfolder(), mainwindowopenfilters());
+            host_.setBusyIndicatorVisible(true);
+            host_.setStatusText(QString::fromLatin1(kStatusLoadingPhotosAndVideos));
+            pause_(kLoadPauseSeconds);
+            if (chosen.isEmpty())
+                return;
+            state_.isloadinglist = true;
+            host_.setCurrentPath(QFileInfo(chosen.first()).absolutePath());
+            // Every chosen file counts, also one that is then skipped; the counter is
+            // refreshed at an accepted file whose count is a multiple of 10.
+            qint64 k = 0;
+            for (const QString& path : chosen) {
+                const QString name = QFileInfo(path).fileName();
+                ++k;
+                if (!existsasfile(path))
+                    continue;
+                if (!addmediarow(path, name, fileloaderlists(), RowCells::All))
+                    continue;
+                if (k >= 10 && k % 10 == 0) {
+                    host_.setCounterText(loadingcountertext(model_.rows()));
+                    pause_(kLoadPauseSeconds);
+                }
+            }
+        },
+        [&] {
+            state_.isloadinglist = false;
+            host_.setListEnabled(true);
+            host_.setBusyIndicatorVisible(false);
+            updatecounter();
+        });
+}
+
+void MediaList::loadfolders() {
+    // p is refilled first, also when the dialog is then cancelled: folders dropped later
+    // are filtered by the type chosen here.
+    state_.p = typefilterextensions(state_.loadfoldertype);
+    const QString start = startfolder();
+    state_.gotprog = false;
+    state_.isloadinglist = true;
+    withclosing(
+        [&] {
+            const QString folder =
+                host_.chooseFolder(QString::fromLatin1(kLoadFolderPrompt), start);
+            host_.setStatusText(QString::fromLatin1(kStatusLoadingPhotos));
+            if (folder.isEmpty())
+                return;
+            const bool subfolders = host_.ask(subfolderquestion());
+            host_.setBusyIndicatorVisible(true);
+            host_.setStatusText(QString::fromLatin1(kStatusLoadingPhotosAndVideos));
+            pause_(kLoadPauseSeconds);
+            host_.setCurrentPath(folder);
+            loadrecursive(folder, subfolders, folder);
+        },
+        [&] {
+            host_.setListEnabled(false);
+            model_.sortByFilename();
+            host_.setListEnabled(true);
+            updatecounter();
+            state_.isloadinglist = false;
+            host_.setBusyIndicatorVisible(false);
+        });
+}
+
+bool MediaList::filelisting_DropObject(const QList<QUrl>& items) {
+    if (state_.isloadinglist)
+        return false;
+    QTimer::singleShot(0, this, [this, items] { rundeferreddrop(items); });
+    return true;
+}
+
+void MediaList::rundeferreddrop(const QList<QUrl>& items) {
+    // A load that started between the drop and this moment (a toolbar click queued before
+    // the timer) runs its own loop; the drop waits for it instead of interleaving its rows.
+    if (state_.isloadinglist) {
+        QTimer::singleShot(kDropRetryMilliseconds, this, [this, items] { rundeferreddrop(items); });
+        return;
+    }
+    try {
+        dropwalk(items);
+    } catch (...) {
+        host_.handleUncaughtError(std::current_exception());
+    }
+}
+
+void MediaList::dropwalk(const QList<QUrl>& items) {
+    withclosing(
+        [&] {
+            host_.setListEnabled(false);
+            host_.setStatusText(QString::fromLatin1(kStatusLoadingPhotosAndVideos));
+            pause_(kDropStartPauseSeconds);
+            state_.gotprog = false;
+            state_.isloadinglist = true;
+            // Dropped files of an accepted extension, counted before their existence and
+            // media checks; a dropped folder's files are not counted.
+            qint64 count = 0;
+            for (const QUrl& item : items) {
+                if (!item.isLocalFile())
+                    break;
+                const QString path = QDir::cleanPath(item.toLocalFile());
+                const QString name = QFileInfo(path).fileName();
+                host_.setCurrentPath(path);
+                if (QFileInfo(path).isDir() &&
+                    !name.endsWith(QStringLiteral(".APP"), Qt::CaseInsensitive)) {
+                    loadrecursive(path, true, path);
+                    continue;
+                }
+                if (!endswithany(name, dropaccepted()))
+                    continue;
+                ++count;
+                if (!existsasfile(path))
+                    continue;
+                if (!addmediarow(path, name, droplists(), RowCells::All))
+                    continue;
+                if (count >= 100 && count % 100 == 0) {
+                    host_.setCounterText(loadingcountertext(model_.rows()));
+                    pause_(kLoadPauseSeconds);
+                }
+            }
+        },
+        [&] {
+            if (model_.rows() == 0)
+                host_.selectPropertyPage(kAllPhotosPropertiesPage);
+            updatecounter();
+            state_.isloadinglist = false;
+            host_.setListEnabled(true);
+        });
+}
+
+} // namespace qs

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "medialist/workarray.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace qs {
+
+// The main window's state that the loaders, the list helpers, the per-file panel and the
+// batch engine share. Main thread only; a run works on its own copy of the rows.
+struct MainState {
+    // A run has been started on this list since it was last loaded into or cleared;
+    // "Revert Changes" rewrites media files only while it is true.
+    bool gotprog = false;
+    // A loader is filling the list: no thumbnails are drawn and selection changes are
+    // ignored meanwhile.
+    bool isloadinglist = false;
+    // The row shown in the per-file panel, -1 for none.
+    int currentrow = -1;
+    // The per-file date and time entries may write their changes into the current row.
+    bool reacttochange = false;
+    // The per-file panel holds an edit that a run must confirm first.
+    bool isdirty = false;
+    // True from the window's creation until its first activation.
+    bool isstart = true;
+    // The type filter chosen on Load Folders, and its extension list, which the folder
+    // scan reads also for dropped folders. Empty until the first folder load.
+    QString loadfoldertype;
+    QStringList p;
+    // The work array of a run.
+    WorkArray filelist;
+};
+
+} // namespace qs

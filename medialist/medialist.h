@@ -1,0 +1,101 @@
+#pragma once
+
+#include "medialist/extensionlists.h"
+#include "medialist/listhost.h"
+#include "medialist/mainstate.h"
+#include "medialist/medialistmodel.h"
+#include "medialist/mediarow.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace qs {
+
+// The texts that the loaders show. A status label shows "&&" as one ampersand.
+inline constexpr const char* kStatusLoadingPhotosAndVideos =
+    "Status : Loading Photos && Videos to List";
+inline constexpr const char* kStatusLoadingPhotos = "Status : Loading Photos to List";
+inline constexpr const char* kStatusOk = "Status : OK";
+inline constexpr const char* kLoadFilesPrompt = "Add Photos and Videos to List";
+inline constexpr const char* kLoadFolderPrompt =
+    "Select the Folder which you want to import the Images from  ...";
+Question subfolderquestion();
+
+// The short pauses by which the loaders keep the window responsive.
+inline constexpr double kLoadPauseSeconds = 0.1;         // before a load, at each counter refresh
+inline constexpr double kDropStartPauseSeconds = 0.04;   // before the walk of a drop
+inline constexpr double kScanRefreshPauseSeconds = 0.06; // at every 10th child of a folder
+
+// The tab page that a drop selects when it leaves the list empty.
+inline constexpr int kAllPhotosPropertiesPage = 0;
+inline constexpr int kProgressWorkers = 4;
+
+// The media list operations of the main window: adding files, the three loaders, the
+// folder scan, the counter and the clearing of the list. Main thread only. The loaders
+// catch no error of their own: every loader's closing steps (list enabled, isloadinglist
+// false, busy indicator hidden, counter refreshed) run also when a step raises, and the
+// error then goes on to the caller.
+class MediaList : public QObject {
+    Q_OBJECT
+
+public:
+    MediaList(MediaListModel& model, MainState& state, ListHost& host, QObject* parent = nullptr);
+
+    MediaListModel& model() { return model_; }
+    MainState& state() { return state_; }
+
+    // The pause used at the loaders' pause points; qs::pauseSeconds unless replaced
+    // (benchmarks and tests measure or record the pauses).
+    using Pause = std::function<void(double seconds)>;
+    void setPause(Pause pause);
+
+    // One file into the list: the media check, the media kind from the end of the name,
+    // the date reader, the row appended after the last row and, while thumbnails are on,
+    // the thumbnail built at once. False, with nothing read, when the media check rejects
+    // the file.
+    bool addmediarow(const QString& path, const QString& name, const LoaderLists& lists,
+                     RowCells cells);
+
+    // The counter text, an empty status line and "Status : OK" on the progress window's
+    // four worker labels.
+    void updatecounter();
+    // Empties the list and resets what depends on a row: the per-file panel's row, the
+    // progress bars, gotprog, reacttochange, isdirty, the tab page, the work array; the
+    // window's own steps go through the host at their place.
+    void clearlist();
+
+    // Load Files: the multi-file open dialog, then one row per accepted file.
+    void loadfiles();
+    // Load Folders: the type filter of loadfoldertype into p, the folder dialog, the
+    // sub-folder question, the scan, and the whole list sorted by file name.
+    void loadfolders();
+    // The folder scan: adds the files of folder that p admits and, when recurse is true,
+    // those of every folder below it, depth first. Enters no folder twice (device and
+    // inode), so links back to an enclosing folder end; folders that cannot be read are
+    // passed over. root is the folder where the caller began; the scan does not use it.
+    void loadrecursive(const QString& folder, bool recurse, const QString& root);
+
+    // The list's drop event: takes the dragged items and runs dropwalk() on them from a
+    // zero-delay timer, so that the program that started the drag is not held for the
+    // whole load. False, with nothing scheduled, while a load is running. An error of the
+    // walk goes to the host's top-level handler.
+    bool filelisting_DropObject(const QList<QUrl>& items);
+    // The walk of a drop: each local file of an accepted extension becomes a row, each
+    // local folder is scanned with its sub-folders; the walk ends at the first item that
+    // carries no local file.
+    void dropwalk(const QList<QUrl>& items);
+
+private:
+    QString startfolder() const;
+    void rundeferreddrop(const QList<QUrl>& items);
+
+    MediaListModel& model_;
+    MainState& state_;
+    ListHost& host_;
+    Pause pause_;
+};
+
+} // namespace qs
