@@ -1,0 +1,109 @@
+// Times writing the embedded date of one JPEG through the XMP route against a plain copy of
+// the file and against one exiftool run that writes the same dates, round by round.
+#include "mediadates/exifwriter.h"
+#include "platform/places.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A copy through user space in 64 KB blocks, the way the XMP toolkit writes its new file.
+void blockCopy(const QString& from, const QString& to) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return;
+    std::vector<char> buffer(1 << 16);
+    for (qint64 got; (got = in.read(buffer.data(), qint64(buffer.size()))) > 0;)
+        out.write(buffer.data(), got);
+}
+
+double since(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PHOTO.jpg [ROUNDS]\n", argv[0]);
+        return 2;
+    }
+    const QString photo = QString::fromLocal8Bit(argv[1]);
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    const QString tool = qs::places::exiftoolPath();
+    if (!QFile::exists(tool)) {
+        std::fprintf(stderr, "no exiftool at %s (set QUILLSTAMP_APP_DIR)\n", qPrintable(tool));
+        return 2;
+    }
+    QTemporaryDir work;
+    const QString xmpFile = work.filePath(QStringLiteral("xmp.jpg"));
+    const QString toolFile = work.filePath(QStringLiteral("tool.jpg"));
+    const QString copyFile = work.filePath(QStringLiteral("copy.jpg"));
+    QFile::copy(photo, xmpFile);
+    QFile::copy(photo, toolFile);
+
+    std::vector<double> copy, blocks, xmp, exiftool;
+    for (int round = 0; round < rounds; ++round) {
+        const QString date = QStringLiteral("20%1:05:04 13:00:07").arg(10 + round % 80);
+
+        QFile::remove(copyFile);
+        QElapsedTimer timer;
+        timer.start();
+        std::filesystem::copy_file(photo.toStdString(), copyFile.toStdString());
+        copy.push_back(since(timer));
+
+        QFile::remove(copyFile);
+        timer.restart();
+        blockCopy(photo, copyFile);
+        blocks.push_back(since(timer));
+
+        // The XMP route has no fixed pause of its own; only exiftool runs are followed by one.
+        timer.restart();
+        const qs::ExifWriteResult result = qs::updateexiftooldatenonstore(xmpFile, date, 1);
+        xmp.push_back(since(timer));
+        if (!result.written() || result.route != qs::ExifRoute::Xmp || result.fallbackRun) {
+            std::fprintf(stderr, "the XMP route did not write: %s\n", qPrintable(result.detail));
+            return 1;
+        }
+
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        timer.restart();
+        process.start(tool, {QStringLiteral("-alldates=") + date,
+                             QStringLiteral("-overwrite_original_in_place"), toolFile});
+        process.waitForFinished(-1);
+        exiftool.push_back(since(timer));
+        if (process.exitCode() != 0) {
+            std::fprintf(stderr, "exiftool failed\n");
+            return 1;
+        }
+    }
+
+    const double copyMs = median(copy), blockMs = median(blocks), xmpMs = median(xmp),
+                 toolMs = median(exiftool);
+    std::printf("photo: %s, %lld bytes, %d rounds (medians)\n", qPrintable(photo),
+                static_cast<long long>(QFile(photo).size()), rounds);
+    std::printf("plain copy (std::filesystem::copy_file)   %8.2f ms\n", copyMs);
+    std::printf("block copy (64 KB reads and writes)       %8.2f ms\n", blockMs);
+    std::printf("XMP route (updateexiftooldatenonstore)    %8.2f ms  %.2f x the plain copy, "
+                "%.2f x the block copy (goal: at most 2 x the copy)\n",
+                xmpMs, xmpMs / copyMs, xmpMs / blockMs);
+    std::printf("exiftool -alldates -overwrite_original_in_place  %8.2f ms  %.1f x the XMP route "
+                "(goal: at least 10 x)\n",
+                toolMs, toolMs / xmpMs);
+    return 0;
+}

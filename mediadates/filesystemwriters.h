@@ -1,0 +1,42 @@
+#pragma once
+
+#include "mediadates/datevalue.h"
+#include "mediadates/writeresult.h"
+
+#include <QString>
+
+namespace qs {
+
+// The pause after each of the two dates that updatefiledate sets.
+inline constexpr double kFileDatePauseSeconds = 0.15;
+// The pause after each of the two dates set on a backup copy.
+inline constexpr double kBackupDatePauseSeconds = 0.05;
+
+// Sets the file's modification date, then its creation date, in the local time zone. A file
+// that is missing or not writable is left alone. Where the system cannot set a creation date
+// (Linux), the modification date is still set and the result says what was left out.
+// Throws PlatformError when the system refuses a date.
+WriteResult updatefiledate(const QString& path, const DateValue& creation,
+                           const DateValue& modification);
+
+// Sets the two dates through datetack, for dates that the system's own setter cannot take.
+// creation and modification are tool date texts ('MM/DD/YYYY HH:MM:SS', quotes included),
+// passed on unchanged. unused is accepted and ignored. Nothing happens when datetack is
+// missing. Throws qs::Error when datetack is there and cannot be started.
+WriteResult updatefiledatenew(const QString& path, const QString& creation,
+                              const QString& modification, qint64 unused);
+
+// What makebackup did; copy is the file it wrote.
+struct BackupResult : WriteResult {
+    QString copy;
+};
+
+// Copies the file into the backup folder ibackuppath (created with its parents when missing)
+// and gives the copy the file's modification and creation dates from before the copy. Nothing
+// happens when ibackuppath is blank. A file of the same name already in the backup folder is
+// never overwritten: the copy then takes the first free name "name (2).ext", "name (3).ext", ...
+// A copy that cannot be made is reported as failed, and no part of it is left behind. Throws
+// PlatformError when the backup folder cannot be created or a date cannot be set on the copy.
+BackupResult makebackup(const QString& path, const QString& ibackuppath);
+
+} // namespace qs

@@ -1,0 +1,546 @@
+#include "mediadates/datereader.h"
+#include "mediadates/exifwriter.h"
+#include "platform/imagesource.h"
+#include "platform/places.h"
+#include "tests/support/appfolder.h"
+#include "tests/support/fixtures.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace qs;
+using namespace qs::test;
+using imagesource::Decode;
+using Outcome = WriteResult::Outcome;
+
+namespace {
+const QString kDate = QStringLiteral("2021:05:04 13:00:07");
+const DateValue kValue = *DateValue::make(2021, 5, 4, 13, 0, 7);
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+void setMode(const QString& path, mode_t mode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+QStringList photoList(const QString& path) {
+    return {path, QStringLiteral("-time:all="), QStringLiteral("-alldates=2021:05:04 13:00:07"),
+            QStringLiteral("-overwrite_original_in_place"), QStringLiteral("-m")};
+}
+
+QStringList videoList(const QString& path) {
+    return {path,
+            QStringLiteral("-time:all="),
+            QStringLiteral("-alldates='2021:05:04 13:00:07"),
+            QStringLiteral("-quicktime:CreateDate='2021:05:04 13:00:07"),
+            QStringLiteral("-quicktime:ModifyDate='2021:05:04 13:00:07"),
+            QStringLiteral("-quicktime:TrackCreateDate='2021:05:04 13:00:07"),
+            QStringLiteral("-mediaCreateDate='2021:05:04 13:00:07"),
+            QStringLiteral("-mediamodifyDate='2021:05:04 13:00:07"),
+            QStringLiteral("-CreateDate='2021:05:04 13:00:07"),
+            QStringLiteral("-modifyDate='2021:05:04 13:00:07"),
+            QStringLiteral("-quicktime:TrackModifyDate='2021:05:04 13:00:07"),
+            QStringLiteral("-quicktime:MediaCreateDate='2021:05:04 13:00:07"),
+            QStringLiteral("-quicktime:MediaModifyDate='2021:05:04 13:00:07"),
+            QStringLiteral("-xmp:CreateDate='2021:05:04 13:00:07"),
+            QStringLiteral("-xmp:ModifyDate='2021:05:04 13:00:07"),
+            QStringLiteral("-api QuickTimeUTC"),
+            QStringLiteral("-overwrite_original_in_place"),
+            QStringLiteral("-m")};
+}
+
+// A JPEG whose Exif block points its first directory far beyond the end of the file: the XMP
+// toolkit refuses to read it, exiftool drops the bad directory and writes the dates.
+QString makeBrokenJpeg(const QString& folder, const QString& name) {
+    const QString path = makeImage(folder, name);
+    writeTags(path, {QStringLiteral("-ExifIFD:DateTimeOriginal=2001:02:03 04:05:06")});
+    QByteArray bytes = readAll(path);
+    const qsizetype exif = bytes.indexOf(QByteArray("Exif\0\0", 6));
+    EXPECT_GT(exif, 0);
+    // After "Exif\0\0": byte order (2), 42 (2), offset of the first directory (4).
+    bytes.replace(exif + 6 + 4, 4, QByteArray("\x7f\xff\xff\xff", 4));
+    writeAll(path, bytes);
+    return path;
+}
+
+// The decoded first image of a HEIC, to tell a lossless copy from a re-encoded one.
+QImage decodedHeic(const QString& path, const QString& scratch) {
+    const QString png = scratch + QStringLiteral("/decoded.png");
+    QFile::remove(png);
+    int status = 0;
+    run(QStringLiteral("heif-convert"), {path, png}, &status);
+    EXPECT_EQ(status, 0);
+    const QImage image(png);
+    QFile::remove(png);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+class ExifWriter : public ::testing::Test {
+protected:
+    QTemporaryDir media;
+    QTemporaryDir scratch;
+    AppFolder app;
+
+    QString file(const QString& name) const { return media.filePath(name); }
+};
+} // namespace
+
+TEST_F(ExifWriter, XmpRouteSetsEveryDateOfJpegAndDng) {
+    app.linkRealExiftool();
+    const QString tagged = makeImage(media.path(), QStringLiteral("tagged.jpg"));
+    writeTags(tagged, {QStringLiteral("-alldates=2001:02:03 04:05:06"),
+                       QStringLiteral("-IPTC:DateCreated=2001:02:03"),
+                       QStringLiteral("-IPTC:TimeCreated=04:05:06"),
+                       QStringLiteral("-XMP-photoshop:DateCreated=2001:02:03 04:05:06")});
+    setMode(tagged, 0640);
+    const QString bare = makeImage(media.path(), QStringLiteral("bare.JPEG"));
+    const QString dng = file(QStringLiteral("raw.dng"));
+    QFile::rename(makeImage(media.path(), QStringLiteral("scan.tif")), dng);
+    writeTags(dng, {QStringLiteral("-DNGVersion=1.4.0.0"),
+                    QStringLiteral("-IFD0:ModifyDate=2001:02:03 04:05:06")});
+
+    for (const QString& path : {tagged, bare, dng}) {
+        SCOPED_TRACE(path.toStdString());
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+        EXPECT_EQ(result.route, ExifRoute::Xmp);
+        EXPECT_FALSE(result.fallbackRun);
+        for (const char* tag :
+             {"DateTimeOriginal", "CreateDate", "ModifyDate", "XMP-photoshop:DateCreated"})
+            EXPECT_EQ(tagValue(path, QString::fromLatin1(tag)), kDate) << tag;
+        EXPECT_TRUE(imagesource::hasFirstImage(path, Decode::Full));
+        EXPECT_EQ(getfiledate(path, QStringLiteral("pic")).exifdate, kValue);
+    }
+    // The dates that the photo already had in its Exif and IPTC blocks follow the XMP.
+    EXPECT_EQ(tagValue(tagged, QStringLiteral("ExifIFD:CreateDate")), kDate);
+    EXPECT_EQ(tagValue(tagged, QStringLiteral("IPTC:DateCreated")), QStringLiteral("2021:05:04"));
+    EXPECT_EQ(tagValue(tagged, QStringLiteral("IPTC:TimeCreated")), QStringLiteral("13:00:07"));
+    // The toolkit swaps in a new file; the photo keeps its permissions.
+    EXPECT_EQ(modeOf(tagged), mode_t(0640));
+    EXPECT_EQ(entries(media.path()),
+              (QStringList{QStringLiteral("bare.JPEG"), QStringLiteral("raw.dng"),
+                           QStringLiteral("tagged.jpg")}));
+}
+
+TEST_F(ExifWriter, RouteAndArgumentListFollowTheEndOfTheName) {
+    app.installStandInExiftool(QString());
+    enum Expect { Xmp, VideoList, PhotoList, Nothing };
+    const std::pair<const char*, Expect> cases[] = {
+        {"photo.jpg", Xmp},      {"Photo.JPG", Xmp},      {"photo.Jpg", Xmp},
+        {"clip.mov", VideoList}, {"CLIP.MOV", VideoList}, {"clip.mqv", VideoList},
+        {"clip.avi", PhotoList}, {"clip.3gp", PhotoList}, {"x.cr2", PhotoList},
+        {"clip.mts", Nothing},   {"clip.mpg", Nothing},   {"photo.3fr", Nothing},
+    };
+    qsizetype seen = 0;
+    for (const auto& [name, expect] : cases) {
+        SCOPED_TRACE(name);
+        QDir(media.path()).mkdir(QString::fromLatin1(name) + QStringLiteral(".d"));
+        const QString folder = file(QString::fromLatin1(name) + QStringLiteral(".d"));
+        QString path = folder + u'/' + QString::fromLatin1(name);
+        if (expect == Xmp)
+            path = makeImage(folder, QString::fromLatin1(name));
+        else
+            writeAll(path, QByteArray("stand-in media ") + name);
+        const QByteArray before = readAll(path);
+
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        const QList<QStringList> calls = app.standInCalls().mid(seen);
+        seen += calls.size();
+        switch (expect) {
+        case Xmp:
+            EXPECT_EQ(result.route, ExifRoute::Xmp);
+            EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+            EXPECT_TRUE(calls.isEmpty());
+            break;
+        case VideoList:
+            EXPECT_EQ(result.route, ExifRoute::ToolVideo);
+            ASSERT_EQ(calls.size(), 1);
+            EXPECT_EQ(calls[0], videoList(path));
+            break;
+        case PhotoList:
+            EXPECT_EQ(result.route, ExifRoute::ToolPhoto);
+            ASSERT_EQ(calls.size(), 1);
+            EXPECT_EQ(calls[0], photoList(path));
+            break;
+        case Nothing:
+            EXPECT_EQ(result.route, ExifRoute::None);
+            EXPECT_EQ(result.outcome, Outcome::Skipped);
+            EXPECT_TRUE(calls.isEmpty());
+            EXPECT_EQ(readAll(path), before);
+            break;
+        }
+        EXPECT_EQ(entries(folder), QStringList{QString::fromLatin1(name)});
+    }
+}
+
+TEST_F(ExifWriter, PhotoWithoutAPacketGetsNoDateAndNoExiftoolRun) {
+    app.installStandInExiftool(QString());
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i)
+        noise.append(char((i * 7919 + 13) % 251));
+    writeAll(file(QStringLiteral("notes.jpg")), "not a picture at all\n");
+    writeAll(file(QStringLiteral("noise.DNG")), noise);
+    for (const char* name : {"notes.jpg", "noise.DNG"}) {
+        SCOPED_TRACE(name);
+        const QString path = file(QString::fromLatin1(name));
+        const QByteArray before = readAll(path);
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.route, ExifRoute::Xmp);
+        EXPECT_EQ(result.outcome, Outcome::Skipped);
+        EXPECT_FALSE(result.fallbackRun);
+        EXPECT_EQ(readAll(path), before);
+    }
+    EXPECT_TRUE(app.standInCalls().isEmpty());
+    EXPECT_EQ(entries(media.path()).size(), 2);
+}
+
+TEST_F(ExifWriter, ExiftoolRunsAreFollowedByTheirPause) {
+    const QString ended = scratch.filePath(QStringLiteral("ended"));
+    app.installStandInExiftool(QStringLiteral("sleep 0.2; date +%s%3N > '%1'").arg(ended));
+    writeAll(file(QStringLiteral("x.cr2")), "stand-in raw photo");
+    for (const QString& path : {file(QStringLiteral("x.cr2")),
+                                makeBrokenJpeg(media.path(), QStringLiteral("broken.jpg"))}) {
+        SCOPED_TRACE(path.toStdString());
+        QFile::remove(ended);
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        const qint64 returned = QDateTime::currentMSecsSinceEpoch();
+        EXPECT_TRUE(result.route == ExifRoute::ToolPhoto || result.fallbackRun);
+        const qint64 toolEnded = readAll(ended).trimmed().toLongLong();
+        ASSERT_GT(toolEnded, 0);
+        EXPECT_GE(returned - toolEnded, 1500);
+    }
+}
+
+TEST_F(ExifWriter, PhotoThatTheToolkitRefusesIsRewrittenByExiftool) {
+    app.linkRealExiftool();
+    const QString path = makeBrokenJpeg(media.path(), QStringLiteral("broken.jpg"));
+    const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 3);
+    EXPECT_EQ(result.route, ExifRoute::Xmp);
+    EXPECT_TRUE(result.fallbackRun);
+    EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+    EXPECT_EQ(tagValue(path, QStringLiteral("ExifIFD:DateTimeOriginal")), kDate);
+    EXPECT_TRUE(imagesource::hasFirstImage(path, Decode::Full));
+    EXPECT_EQ(entries(media.path()), QStringList{QStringLiteral("broken.jpg")});
+}
+
+TEST_F(ExifWriter, WithoutExiftoolNothingIsWrittenAndTheSupportFolderIsMade) {
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                            u'/' + QString::fromLatin1(places::kSupportFolderName);
+    const QString jpeg = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    const QString heic = makeHeic(media.path(), QStringLiteral("photo.heic"));
+    writeAll(file(QStringLiteral("x.cr2")), "stand-in raw photo");
+    for (const QString& path : {jpeg, heic, file(QStringLiteral("x.cr2"))}) {
+        QDir(support).removeRecursively();
+        const QByteArray before = readAll(path);
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Skipped);
+        EXPECT_EQ(result.route, ExifRoute::None);
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_TRUE(QFileInfo(support).isDir());
+    }
+    QDir(support).removeRecursively();
+    startengine();
+    EXPECT_TRUE(QFileInfo(support).isDir());
+    EXPECT_EQ(entries(media.path()).size(), 3);
+}
+
+TEST_F(ExifWriter, OnlyFilesAreWritten) {
+    app.installStandInExiftool(QString());
+    QDir(media.path()).mkdir(QStringLiteral("album.jpg"));
+    QDir(media.path()).mkdir(QStringLiteral("clips.mov"));
+    const QString inside = makeImage(file(QStringLiteral("album.jpg")), QStringLiteral("a.jpg"));
+    const QString inside2 = makeImage(file(QStringLiteral("clips.mov")), QStringLiteral("b.png"));
+    const QByteArray before = readAll(inside);
+    const QByteArray before2 = readAll(inside2);
+    for (const char* name : {"gone.jpg", "gone.heic", "gone.mov", "album.jpg", "clips.mov"}) {
+        const ExifWriteResult result =
+            updateexiftooldatenonstore(file(QString::fromLatin1(name)), kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Skipped) << name;
+        EXPECT_EQ(result.route, ExifRoute::None) << name;
+    }
+    EXPECT_TRUE(app.standInCalls().isEmpty());
+    EXPECT_EQ(readAll(inside), before);
+    EXPECT_EQ(readAll(inside2), before2);
+}
+
+TEST_F(ExifWriter, OnlyACopyThatExiftoolMadeDuringTheCallIsRemovedOrPutBack) {
+    // Like exiftool without in-place writing, the stand-in leaves the file as it found it in
+    // "<file>_original" (unless that name is taken), and damages the file when asked to.
+    const QString damage = scratch.filePath(QStringLiteral("damage"));
+    app.installStandInExiftool(
+        QStringLiteral("[ -e \"$1_original\" ] || cp \"$1\" \"$1_original\"\n"
+                       "[ -e '%1' ] && printf 'damaged' > \"$1\"\nexit 0")
+            .arg(damage));
+    struct Case {
+        const char* name;
+        bool usersOwn; // the user has a file named "<name>_original" already
+        bool damaging; // the run leaves the file undecodable
+        bool putBack;  // the file is afterwards as it was before the run
+    };
+    const Case cases[] = {
+        {"shot.png", false, true, true},    {"shot2.png", false, false, true},
+        {"shot3.png", true, true, false},   {"photo.cr2", true, false, true},
+        {"clip.mov", false, true, false},   {"broken.jpg", false, false, true},
+        {"broken2.jpg", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        QString path;
+        if (name.startsWith(QStringLiteral("broken")))
+            path = makeBrokenJpeg(media.path(), name);
+        else if (name.endsWith(QStringLiteral(".png")))
+            path = makeImage(media.path(), name);
+        else
+            writeAll(path = file(name), "stand-in media");
+        const QString original = path + QStringLiteral("_original");
+        if (c.usersOwn)
+            writeAll(original, "the user's own file");
+        const QByteArray before = readAll(path);
+        if (c.damaging)
+            writeAll(damage, "");
+        else
+            QFile::remove(damage);
+
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        if (c.putBack) {
+            EXPECT_EQ(readAll(path), before);
+        } else {
+            EXPECT_EQ(readAll(path), QByteArray("damaged"));
+        }
+        if (c.usersOwn) {
+            EXPECT_EQ(readAll(original), QByteArray("the user's own file"));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(original));
+        }
+        if (c.damaging && c.putBack) {
+            EXPECT_EQ(result.outcome, Outcome::Failed);
+        }
+    }
+}
+
+TEST_F(ExifWriter, HeicIsReplacedByALosslessCopyWithNewDatesAndAllItsImages) {
+    app.linkRealExiftool();
+    const QString path = makeHeic(media.path(), QStringLiteral("IMG_0042.heic"), true);
+    setMode(path, 0600);
+    const QString users = file(QStringLiteral("ptemp2.heic"));
+    writeAll(users, "a file of the user's own");
+    const QImage pixels = decodedHeic(path, scratch.path());
+    ASSERT_FALSE(pixels.isNull());
+
+    const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 2);
+    EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+    EXPECT_EQ(result.route, ExifRoute::ImageCopy);
+    EXPECT_FALSE(result.fallbackRun);
+    for (const char* tag : {"IFD0:ModifyDate", "ExifIFD:CreateDate", "ExifIFD:DateTimeOriginal",
+                            "XMP-photoshop:DateCreated", "XMP-xmp:CreateDate"})
+        EXPECT_EQ(tagValue(path, QString::fromLatin1(tag)), kDate) << tag;
+    EXPECT_EQ(getfiledate(path, QStringLiteral("pic")).exifdate, kValue);
+    EXPECT_TRUE(imagesource::hasFirstImage(path, Decode::Full));
+    EXPECT_EQ(decodedHeic(path, scratch.path()), pixels);
+    const QString info = QString::fromUtf8(run(QStringLiteral("heif-info"), {path}));
+    EXPECT_TRUE(info.contains(QStringLiteral("image: 128x96"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("thumbnail: 32x24"))) << info.toStdString();
+    EXPECT_EQ(modeOf(path), mode_t(0600));
+    EXPECT_EQ(readAll(users), QByteArray("a file of the user's own"));
+    EXPECT_EQ(entries(media.path()),
+              (QStringList{QStringLiteral("IMG_0042.heic"), QStringLiteral("ptemp2.heic")}));
+}
+
+TEST_F(ExifWriter, HeicStaysAsItWasWhenNoCompleteCopyIsMade) {
+    // The stand-in finds the copy's path after "-o".
+    const char* bodies[] = {
+        "exit 1",
+        "printf 'half a copy' > \"$2\"; exit 1",
+        ": > \"$2\"; exit 0",
+    };
+    const QString path = file(QStringLiteral("Photo.HEIF"));
+    QFile::rename(makeHeic(media.path(), QStringLiteral("photo.heic")), path);
+    const QByteArray before = readAll(path);
+    const QString copy = QRegularExpression::escape(media.path()) +
+                         QStringLiteral("/ptemp4\\.[A-Za-z0-9]{6}/ptemp4\\.HEIF");
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        QFile::remove(app.argumentLog());
+        app.installStandInExiftool(QString::fromLatin1(body));
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 4);
+        EXPECT_EQ(result.outcome, Outcome::Failed);
+        EXPECT_EQ(result.route, ExifRoute::ImageCopy);
+        EXPECT_FALSE(result.fallbackRun);
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(entries(media.path()), QStringList{QStringLiteral("Photo.HEIF")});
+        const QList<QStringList> calls = app.standInCalls();
+        ASSERT_EQ(calls.size(), 1);
+        ASSERT_EQ(calls[0].size(), 8);
+        EXPECT_EQ(calls[0][0], QStringLiteral("-o"));
+        EXPECT_TRUE(QRegularExpression(u'^' + copy + u'$').match(calls[0][1]).hasMatch())
+            << calls[0][1].toStdString();
+        EXPECT_EQ(calls[0].mid(2),
+                  (QStringList{
+                      QStringLiteral("-IFD0:ModifyDate=2021:05:04 13:00:07"),
+                      QStringLiteral("-XMP-photoshop:DateCreated=2021:05:04 13:00:07"),
+                      QStringLiteral("-XMP-xmp:CreateDate=2021:05:04 13:00:07"),
+                      QStringLiteral("-ExifIFD:CreateDate=2021:05:04 13:00:07"),
+                      QStringLiteral("-ExifIFD:DateTimeOriginal=2021:05:04 13:00:07"),
+                      path,
+                  }));
+    }
+}
+
+TEST_F(ExifWriter, FilesThatVanishDuringTheWriteAreReportedAndNothingIsLeft) {
+    // The stand-in removes the file while it "writes" it; on the image-copy route it writes a
+    // complete copy first.
+    app.installStandInExiftool(QStringLiteral(
+        "if [ \"$1\" = -o ]; then cp \"$8\" \"$2\"; rm -f \"$8\"; else rm -f \"$1\"; fi"));
+    const QString heic = makeHeic(media.path(), QStringLiteral("photo.heic"));
+    writeAll(file(QStringLiteral("x.cr2")), "stand-in raw photo");
+    for (const QString& path : {heic, file(QStringLiteral("x.cr2"))}) {
+        SCOPED_TRACE(path.toStdString());
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Failed) << result.detail.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    EXPECT_TRUE(entries(media.path()).isEmpty()) << entries(media.path()).join(u' ').toStdString();
+}
+
+TEST_F(ExifWriter, VideosGetTheirQuickTimeDates) {
+    app.linkRealExiftool();
+    for (const char* name : {"clip.mp4", "Clip.MOV"}) {
+        SCOPED_TRACE(name);
+        const QString path = makeVideo(media.path(), QString::fromLatin1(name),
+                                       QStringLiteral("2019-05-06T07:08:09Z"));
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+        EXPECT_EQ(result.route, ExifRoute::ToolVideo);
+        for (const char* tag :
+             {"QuickTime:CreateDate", "QuickTime:ModifyDate", "Track1:TrackCreateDate",
+              "Track1:TrackModifyDate", "Track1:MediaCreateDate", "Track1:MediaModifyDate"})
+            EXPECT_EQ(tagValue(path, QString::fromLatin1(tag)), kDate) << tag;
+        EXPECT_EQ(getfiledate(path, QStringLiteral("mov")).exifdate, kValue);
+    }
+    EXPECT_EQ(entries(media.path()),
+              (QStringList{QStringLiteral("Clip.MOV"), QStringLiteral("clip.mp4")}));
+}
+
+TEST_F(ExifWriter, NamesWithBlanksQuotesDashesAndAccents) {
+    app.linkRealExiftool();
+    const QStringList names{
+        QStringLiteral("my holiday photo.jpg"), QStringLiteral("it's a \"quote\".png"),
+        QStringLiteral("-starts with a dash.heic"), QStringLiteral("Fête à Noël ñ.jpg")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = name.endsWith(QStringLiteral(".heic")) ? makeHeic(media.path(), name)
+                                                                    : makeImage(media.path(), name);
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+        EXPECT_FALSE(result.fallbackRun);
+        EXPECT_EQ(tagValue(path, QStringLiteral("DateTimeOriginal")), kDate);
+        EXPECT_TRUE(imagesource::hasFirstImage(path, Decode::Full));
+    }
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(entries(media.path()), sorted);
+}
+
+TEST_F(ExifWriter, ReadOnlyFileOrFolderIsLeftWhole) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: permission bits do not stop root's writes, so no "
+                        "read-only file or folder can be made here";
+    app.linkRealExiftool();
+    const QString readOnly = makeImage(media.path(), QStringLiteral("read-only.jpg"));
+    setMode(readOnly, 0444);
+    QDir(media.path()).mkdir(QStringLiteral("locked"));
+    const QString locked = file(QStringLiteral("locked"));
+    const QString inLocked = makeImage(locked, QStringLiteral("photo.jpg"));
+    const QString heicInLocked = makeHeic(locked, QStringLiteral("photo.heic"));
+    setMode(locked, 0555);
+    for (const QString& path : {readOnly, inLocked, heicInLocked}) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray before = readAll(path);
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Failed) << result.detail.toStdString();
+        EXPECT_EQ(readAll(path), before);
+    }
+    EXPECT_EQ(entries(locked),
+              (QStringList{QStringLiteral("photo.heic"), QStringLiteral("photo.jpg")}));
+    setMode(locked, 0755);
+}
+
+TEST_F(ExifWriter, FourWorkersWriteFortyPhotosAtOnce) {
+    app.linkRealExiftool();
+    QStringList paths;
+    for (int i = 0; i < 40; ++i)
+        paths << makeImage(media.path(), QStringLiteral("IMG_%1.jpg").arg(i, 2, 10, QChar(u'0')));
+    exiftool(QStringList{QStringLiteral("-alldates=2001:02:03 04:05:06"),
+                         QStringLiteral("-overwrite_original")} +
+             paths);
+    auto dateOf = [](int i) {
+        return QStringLiteral("%1:%2:%3 %4:%5:%6")
+            .arg(1990 + i)
+            .arg(1 + i % 12, 2, 10, QChar(u'0'))
+            .arg(1 + i % 28, 2, 10, QChar(u'0'))
+            .arg(i % 24, 2, 10, QChar(u'0'))
+            .arg(i, 2, 10, QChar(u'0'))
+            .arg(59 - i, 2, 10, QChar(u'0'));
+    };
+    std::vector<ExifWriteResult> results(paths.size());
+    std::vector<std::thread> workers;
+    for (int worker = 1; worker <= 4; ++worker)
+        workers.emplace_back([&, worker] {
+            for (int i = worker - 1; i < paths.size(); i += 4)
+                results[size_t(i)] = updateexiftooldatenonstore(paths[i], dateOf(i), worker);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+
+    const QStringList lines =
+        QString::fromUtf8(
+            exiftool({QStringLiteral("-T"), QStringLiteral("-FileName"),
+                      QStringLiteral("-ExifIFD:DateTimeOriginal"),
+                      QStringLiteral("-ExifIFD:CreateDate"), QStringLiteral("-IFD0:ModifyDate"),
+                      QStringLiteral("-XMP-photoshop:DateCreated"), media.path()}))
+            .split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 40);
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(u'\t');
+        ASSERT_EQ(fields.size(), 5) << line.toStdString();
+        const int i = fields[0].mid(4, 2).toInt();
+        SCOPED_TRACE(fields[0].toStdString());
+        EXPECT_EQ(results[size_t(i)].outcome, Outcome::Written);
+        EXPECT_FALSE(results[size_t(i)].fallbackRun);
+        for (int f = 1; f < 5; ++f)
+            EXPECT_EQ(fields[f], dateOf(i));
+        EXPECT_TRUE(imagesource::hasFirstImage(paths[i], Decode::Full));
+    }
+}
+
+TEST_F(ExifWriter, StartEngineLaunchesExiftoolOnceWithoutWaitingForIt) {
+    const QString ended = scratch.filePath(QStringLiteral("ended"));
+    app.installStandInExiftool(QStringLiteral("sleep 2; touch '%1'").arg(ended));
+    startengine();
+    EXPECT_FALSE(QFileInfo::exists(ended));
+    for (int waited = 0; waited < 100 && app.standInCalls().isEmpty(); ++waited)
+        QThread::msleep(100);
+    EXPECT_EQ(app.standInCalls(),
+              (QList<QStringList>{{QStringLiteral("-fast2"), QStringLiteral("-ver")}}));
+}

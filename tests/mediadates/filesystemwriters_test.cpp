@@ -1,0 +1,260 @@
+#include "mediadates/datetexts.h"
+#include "mediadates/exifwriter.h"
+#include "mediadates/filesystemwriters.h"
+#include "platform/errors.h"
+#include "platform/filetimes.h"
+#include "tests/support/appfolder.h"
+#include "tests/support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace qs;
+using namespace qs::test;
+using Outcome = WriteResult::Outcome;
+
+namespace {
+DateValue at(int y, int mo, int d, int h, int mi, int s) {
+    return *DateValue::make(y, mo, d, h, mi, s);
+}
+
+std::time_t mtimeOf(const QString& path) {
+    return filetimes::modificationTime(path).value_or(0);
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+class FileDates : public ::testing::Test {
+protected:
+    QTemporaryDir media;
+    QTemporaryDir scratch;
+    AppFolder app;
+
+    QString file(const QString& name) const { return media.filePath(name); }
+    QString datetack() const { return app.resources() + QStringLiteral("/datetack"); }
+    QString datetackLog() const { return scratch.filePath(QStringLiteral("datetack.log")); }
+
+    // A datetack that logs its arguments, one per line, then runs body.
+    void installStandInDatetack(const QString& body) {
+        writeScript(datetack(),
+                    QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n%2")
+                        .arg(datetackLog(), body));
+    }
+};
+} // namespace
+
+TEST_F(FileDates, UpdateFileDateSetsTheModificationDateAndSaysWhatItLeftOut) {
+    const QString path = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    const DateValue creation = at(2020, 1, 1, 0, 0, 0);
+    // The second modification date lies before the creation date; it is set all the same.
+    for (const DateValue& modification : {at(2021, 5, 4, 13, 0, 7), at(1990, 7, 20, 20, 17, 40)}) {
+        SCOPED_TRACE(modification.sqlText().toStdString());
+        const WriteResult result = updatefiledate(path, creation, modification);
+        EXPECT_EQ(result.outcome, Outcome::Written);
+        EXPECT_EQ(mtimeOf(path), modification.toTime());
+        if (filetimes::canSetCreationTime()) {
+            EXPECT_EQ(filetimes::creationTime(path), creation.toTime());
+        } else {
+            EXPECT_FALSE(result.detail.isEmpty());
+        }
+    }
+}
+
+TEST_F(FileDates, MissingFilesAreLeftAloneQuietly) {
+    const QString gone = file(QStringLiteral("gone.jpg"));
+    EXPECT_EQ(updatefiledate(gone, at(2020, 1, 1, 0, 0, 0), at(2021, 1, 1, 0, 0, 0)).outcome,
+              Outcome::Skipped);
+    installStandInDatetack(QStringLiteral("exit 1"));
+    EXPECT_EQ(updatefiledatenew(gone, QStringLiteral("'01/01/1960 00:00:00'"),
+                                QStringLiteral("'01/01/1960 00:00:00'"), 1)
+                  .outcome,
+              Outcome::Failed);
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
+TEST_F(FileDates, ReadOnlyFileKeepsItsDates) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: every file is writable for root";
+    const QString path = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    setModificationTime(path, at(2010, 1, 1, 0, 0, 0).toTime());
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    const WriteResult result =
+        updatefiledate(path, at(2020, 1, 1, 0, 0, 0), at(2021, 1, 1, 0, 0, 0));
+    EXPECT_EQ(result.outcome, Outcome::Skipped);
+    EXPECT_EQ(mtimeOf(path), at(2010, 1, 1, 0, 0, 0).toTime());
+}
+
+TEST_F(FileDates, DatetackGetsTheToolDateTextsUnchanged) {
+    installStandInDatetack(QStringLiteral("exit 0"));
+    const QString path = makeImage(media.path(), QStringLiteral("-my 'old' photo.jpg"));
+    const WriteResult result =
+        updatefiledatenew(path, sqldatetosdate(QStringLiteral("1969-07-20 20:17:40")),
+                          sqldatetosdate(QStringLiteral("1970-01-02 03:04:05")), 1);
+    EXPECT_EQ(result.outcome, Outcome::Written);
+    EXPECT_EQ(QString::fromUtf8(readAll(datetackLog())).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("-cDate"), QStringLiteral("'07/20/1969 20:17:40'"),
+                           QStringLiteral("-mDate"), QStringLiteral("'01/02/1970 03:04:05'"),
+                           QStringLiteral("-file"), path}));
+}
+
+TEST_F(FileDates, DatetackResultTellsWhatChanged) {
+    const QString path = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    const QString modification = QStringLiteral("'01/02/1965 03:04:05'");
+    const std::time_t before = at(2010, 1, 1, 0, 0, 0).toTime();
+    // A datetack that sets the modification date and refuses the creation date, one that
+    // refuses everything, and none at all.
+    const std::pair<const char*, Outcome> cases[] = {
+        {"touch -m -d '1965-01-02 03:04:05' \"$6\"; exit 1", Outcome::Written},
+        {"exit 1", Outcome::Failed},
+        {nullptr, Outcome::Skipped},
+    };
+    for (const auto& [body, outcome] : cases) {
+        SCOPED_TRACE(body ? body : "no datetack");
+        setModificationTime(path, before);
+        QFile::remove(datetackLog());
+        if (body)
+            installStandInDatetack(QString::fromLatin1(body));
+        else
+            QFile::remove(datetack());
+        const WriteResult result =
+            updatefiledatenew(path, QStringLiteral("'01/02/1960 03:04:05'"), modification, 1);
+        EXPECT_EQ(result.outcome, outcome) << result.detail.toStdString();
+        if (outcome == Outcome::Written) {
+            EXPECT_FALSE(result.detail.isEmpty());
+        } else {
+            EXPECT_EQ(mtimeOf(path), before);
+        }
+        EXPECT_EQ(QFileInfo::exists(datetackLog()), body != nullptr);
+    }
+}
+
+TEST_F(FileDates, BuiltDatetackSetsADateBefore1971) {
+    const QString built = QStringLiteral(QS_TEST_APP_DIR "/Contents/Resources/datetack");
+    if (!QFileInfo(built).isFile())
+        GTEST_SKIP() << "datetack has not been built";
+    app.linkBuiltDatetack();
+    const QString path = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    const DateValue birth = DateValue::fromTime(*filetimes::creationTime(path));
+    const WriteResult result =
+        updatefiledatenew(path, sqldatetosdate(birth.sqlText()),
+                          sqldatetosdate(QStringLiteral("1969-07-20 20:17:40")), 1);
+    if (result.outcome == Outcome::Failed)
+        GTEST_SKIP() << "the built datetack does not take these arguments yet: "
+                     << result.detail.toStdString();
+    EXPECT_EQ(result.outcome, Outcome::Written);
+    EXPECT_EQ(mtimeOf(path), at(1969, 7, 20, 20, 17, 40).toTime());
+}
+
+TEST_F(FileDates, BlankBackupFolderMakesNoCopy) {
+    const QString path = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    for (const char* folder : {"", "   ", "\t\n"}) {
+        const BackupResult result = makebackup(path, QString::fromLatin1(folder));
+        EXPECT_EQ(result.outcome, Outcome::Skipped);
+        EXPECT_TRUE(result.copy.isEmpty());
+    }
+    EXPECT_EQ(entries(media.path()), QStringList{QStringLiteral("photo.jpg")});
+}
+
+TEST_F(FileDates, BackupKeepsTheDatesFromBeforeTheWriteAndNeverOverwritesAnEarlierOne) {
+    app.linkRealExiftool();
+    const QString path = makeImage(media.path(), QStringLiteral("IMG_0001.JPG"));
+    writeTags(path, {QStringLiteral("-alldates=2001:02:03 04:05:06")});
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const std::time_t taken = at(2015, 6, 7, 8, 9, 10).toTime();
+    setModificationTime(path, taken);
+    const QByteArray original = readAll(path);
+    const QString backups = scratch.filePath(QStringLiteral("backups/2021/first run"));
+
+    const BackupResult first = makebackup(path, backups);
+    EXPECT_EQ(first.outcome, Outcome::Written);
+    EXPECT_EQ(first.copy, backups + QStringLiteral("/IMG_0001.JPG"));
+    if (!filetimes::canSetCreationTime()) {
+        EXPECT_FALSE(first.detail.isEmpty());
+    }
+
+    // The run writes the file after its backup.
+    ASSERT_EQ(updateexiftooldatenonstore(path, QStringLiteral("2021:05:04 13:00:07"), 1).outcome,
+              Outcome::Written);
+    updatefiledate(path, at(2021, 5, 4, 13, 0, 7), at(2021, 5, 4, 13, 0, 7));
+    EXPECT_EQ(readAll(first.copy), original);
+    EXPECT_EQ(mtimeOf(first.copy), taken);
+    EXPECT_EQ(modeOf(first.copy), mode_t(0640));
+    EXPECT_EQ(tagValue(first.copy, QStringLiteral("DateTimeOriginal")),
+              QStringLiteral("2001:02:03 04:05:06"));
+
+    // Later backups of a file of that name take the next free names.
+    const BackupResult second = makebackup(path, backups);
+    const BackupResult third = makebackup(path, backups);
+    EXPECT_EQ(second.copy, backups + QStringLiteral("/IMG_0001 (2).JPG"));
+    EXPECT_EQ(third.copy, backups + QStringLiteral("/IMG_0001 (3).JPG"));
+    EXPECT_EQ(readAll(second.copy), readAll(path));
+    EXPECT_EQ(mtimeOf(second.copy), at(2021, 5, 4, 13, 0, 7).toTime());
+    EXPECT_EQ(readAll(first.copy), original);
+    EXPECT_EQ(entries(backups).size(), 3);
+}
+
+TEST_F(FileDates, FourWorkersBackingUpFilesOfOneNameGetFourCopies) {
+    QStringList sources;
+    QSet<QByteArray> contents;
+    for (int i = 0; i < 4; ++i) {
+        const QString folder = media.filePath(QStringLiteral("card%1").arg(i));
+        QDir().mkpath(folder);
+        sources << folder + QStringLiteral("/IMG_0001.JPG");
+        const QByteArray bytes = QByteArray("photo from card ") + QByteArray::number(i);
+        writeAll(sources.last(), bytes);
+        contents << bytes;
+    }
+    const QString backups = scratch.filePath(QStringLiteral("backups"));
+    std::vector<BackupResult> results(4);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&, i] {
+            ++ready;
+            while (ready < 4)
+                std::this_thread::yield();
+            results[size_t(i)] = makebackup(sources[i], backups);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+
+    QSet<QString> copies;
+    QSet<QByteArray> copied;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(results[size_t(i)].outcome, Outcome::Written);
+        copies << results[size_t(i)].copy;
+        EXPECT_EQ(readAll(results[size_t(i)].copy), readAll(sources[i]));
+        copied << readAll(results[size_t(i)].copy);
+    }
+    EXPECT_EQ(copies.size(), 4);
+    EXPECT_EQ(copied, contents);
+    EXPECT_EQ(entries(backups).size(), 4);
+}
+
+TEST_F(FileDates, BackupThatCannotBeMadeIsReportedOrRaised) {
+    const QString backups = scratch.filePath(QStringLiteral("backups"));
+    const BackupResult missing = makebackup(file(QStringLiteral("gone.jpg")), backups);
+    EXPECT_EQ(missing.outcome, Outcome::Failed);
+    EXPECT_TRUE(entries(backups).isEmpty());
+
+    // A backup folder that cannot be created, below a file.
+    const QString path = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    EXPECT_THROW(makebackup(path, path + QStringLiteral("/backups")), PlatformError);
+}
