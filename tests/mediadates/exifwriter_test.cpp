@@ -28,21 +28,6 @@ namespace {
 const QString kDate = QStringLiteral("2021:05:04 13:00:07");
 const DateValue kValue = *DateValue::make(2021, 5, 4, 13, 0, 7);
 
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-mode_t modeOf(const QString& path) {
-    struct stat info {};
-    ::stat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 07777;
-}
-
-void setMode(const QString& path, mode_t mode) {
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
 QStringList photoList(const QString& path) {
     return {path, QStringLiteral("-time:all="), QStringLiteral("-alldates=2021:05:04 13:00:07"),
             QStringLiteral("-overwrite_original_in_place"), QStringLiteral("-m")};

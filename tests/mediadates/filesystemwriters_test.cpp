@@ -30,17 +30,6 @@ std::time_t mtimeOf(const QString& path) {
     return filetimes::modificationTime(path).value_or(0);
 }
 
-QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-mode_t modeOf(const QString& path) {
-    struct stat info {};
-    ::stat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 07777;
-}
-
 class FileDates : public ::testing::Test {
 protected:
     QTemporaryDir media;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <ctime>
+#include <sys/types.h>
 
 // Media files made in the test from real tools, and the real exiftool as the oracle of
 // what a file holds.
@@ -37,6 +38,12 @@ QByteArray run(const QString& program, const QStringList& arguments, int* status
 
 // Sets the modification time of a file (the access time too).
 void setModificationTime(const QString& path, std::time_t when);
+
+// Every name in a folder, hidden ones included, sorted.
+QStringList entries(const QString& folder);
+// The permission bits of a file, and setting them.
+mode_t modeOf(const QString& path);
+void setMode(const QString& path, mode_t mode);
 
 QByteArray readAll(const QString& path);
 void writeAll(const QString& path, const QByteArray& bytes);
