@@ -5,6 +5,7 @@
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
 
+#include "tests/support/unprivileged.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -448,9 +450,8 @@ TEST_F(ExifWriter, NamesWithBlanksQuotesDashesAndAccents) {
 }
 
 TEST_F(ExifWriter, ReadOnlyFileOrFolderIsLeftWhole) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: permission bits do not stop root's writes, so no "
-                        "read-only file or folder can be made here";
+    if (!continueUnprivileged())
+        return;
     app.linkRealExiftool();
     const QString readOnly = makeImage(media.path(), QStringLiteral("read-only.jpg"));
     setMode(readOnly, 0444);

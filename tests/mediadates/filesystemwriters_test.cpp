@@ -6,11 +6,13 @@
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
 
+#include "tests/support/unprivileged.h"
 #include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -79,8 +81,8 @@ TEST_F(FileDates, MissingFilesAreLeftAloneQuietly) {
 }
 
 TEST_F(FileDates, ReadOnlyFileKeepsItsDates) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: every file is writable for root";
+    if (!continueUnprivileged())
+        return;
     const QString path = makeImage(media.path(), QStringLiteral("photo.jpg"));
     setModificationTime(path, at(2010, 1, 1, 0, 0, 0).toTime());
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);

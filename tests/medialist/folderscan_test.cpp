@@ -1,10 +1,12 @@
 #include "medialist/extensionlists.h"
 #include "tests/medialist/listfixture.h"
 
+#include "tests/support/unprivileged.h"
 #include <QDir>
 #include <QFile>
 #include <fcntl.h>
 #include <functional>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -204,8 +206,8 @@ TEST_F(FolderScan, FilesThatVanishDuringTheScanArePassedOver) {
 }
 
 TEST_F(FolderScan, UnreadableFoldersAndFilesArePassedOver) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: permissions do not stop reads";
+    if (!continueUnprivileged())
+        return;
     const QString root = makeFolder(QStringLiteral("root"));
     jpeg(QStringLiteral("root/readable.jpg"));
     const QString locked = makeFolder(QStringLiteral("root/locked"));
