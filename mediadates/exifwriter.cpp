@@ -5,6 +5,7 @@
 #include "platform/childprocess.h"
 #include "platform/errors.h"
 #include "platform/imagedestination.h"
+#include "platform/names.h"
 #include "platform/pause.h"
 #include "platform/places.h"
 #include "platform/xmpfiles.h"
@@ -13,7 +14,6 @@
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace qs {
@@ -41,13 +41,6 @@ const QStringList kPhotoListExtensions{
 
 const QString kGone = QStringLiteral("There is no file at this path.");
 
-bool endsWithAny(const QString& path, const QStringList& extensions) {
-    for (const QString& extension : extensions)
-        if (path.endsWith(extension, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 QStringList photoArguments(const QString& path, const QString& date) {
     return {places::pathArgument(path), QStringLiteral("-time:all="),
             QStringLiteral("-alldates=") + date, QStringLiteral("-overwrite_original_in_place"),
@@ -68,10 +61,6 @@ QStringList videoArguments(const QString& path, const QString& date) {
     arguments << QStringLiteral("-api QuickTimeUTC")
               << QStringLiteral("-overwrite_original_in_place") << QStringLiteral("-m");
     return arguments;
-}
-
-QString systemMessage(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 bool exists(const QString& path) {

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -21,10 +20,6 @@ namespace qs {
 
 namespace {
 const QString kNoCreationDate = QStringLiteral("The creation date cannot be set on this system.");
-
-QString systemMessage(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // The point in time that a tool date text 'MM/DD/YYYY HH:MM:SS' names; none for other text.
 std::optional<std::time_t> toolTextTime(const QString& text) {

@@ -1,5 +1,7 @@
 #include "medialist/extensionlists.h"
 
+#include "platform/names.h"
+
 #include <utility>
 #include <vector>
 
@@ -108,18 +110,10 @@ const QStringList& dropaccepted() {
     return list;
 }
 
-bool endswithany(const QString& name, const QStringList& entries) {
-    for (const QString& entry : entries) {
-        if (name.endsWith(entry, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
 QString mediakind(const QString& name, const LoaderLists& lists) {
-    if (endswithany(name, lists.photos))
+    if (endsWithAny(name, lists.photos))
         return QStringLiteral("pic");
-    if (endswithany(name, lists.videos))
+    if (endsWithAny(name, lists.videos))
         return QStringLiteral("mov");
     if (name.endsWith(QStringLiteral(".MTS"), Qt::CaseInsensitive))
         return QStringLiteral("no");

@@ -21,9 +21,6 @@ const LoaderLists& droplists();       // drops: 29 photo, 10 video extensions
 // The extensions of the files that a drop adds (39, the drop's photo and video lists).
 const QStringList& dropaccepted();
 
-// Whether the name ends with one of the entries.
-bool endswithany(const QString& name, const QStringList& entries);
-
 // The media kind of a file by the end of its name: "pic" for the photo list, "mov" for
 // the video list, "no" for ".MTS". A name that ends in none of them has passed the media
 // check through the image decoder alone, so it is read as a photo.

@@ -2,6 +2,7 @@
 #include "medialist/folderitems.h"
 #include "medialist/medialist.h"
 #include "medialist/openfilters.h"
+#include "platform/names.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -142,7 +143,7 @@ void MediaList::dropwalk(const QList<QUrl>& items) {
                     loadrecursive(path, true, path);
                     continue;
                 }
-                if (!endswithany(name, dropaccepted()))
+                if (!endsWithAny(name, dropaccepted()))
                     continue;
                 ++count;
                 if (!existsasfile(path))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstring>
 #include <stdexcept>
 
 namespace qs {
@@ -18,5 +19,10 @@ class PlatformError : public Error {
 public:
     using Error::Error;
 };
+
+// The system's description of an error number (errno).
+inline QString systemMessage(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 } // namespace qs

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -17,10 +16,6 @@ std::optional<struct statx> statxOf(const QString& path, unsigned int mask) {
     if (native.isEmpty() || ::statx(AT_FDCWD, native.constData(), 0, mask, &buffer) != 0)
         return std::nullopt;
     return buffer;
-}
-
-QString systemMessage(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 } // namespace
 

@@ -9,17 +9,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qs::imagedestination {
 
 namespace {
-QString systemMessage(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 const char* toolTag(Property property) {
     switch (property) {
     case Property::TiffDateTime:
