@@ -31,6 +31,9 @@ public:
     void selectPropertyPage(int) override {}
     void setWorkerStatus(int, const QString&) override {}
     void setWorkerProgress(int, int) override {}
+    void resetPreviewAndPanel() override {}
+    void resetPerFileTab(bool) override {}
+    void resetDateEntries(const qs::DateValue&) override {}
     void handleUncaughtError(std::exception_ptr) override {}
 };
 

@@ -1,7 +1,7 @@
 #include "mediadates/exifwriter.h"
 
 #include "mediadates/datetexts.h"
-#include "medialist/mediacheck.h"
+#include "mediadates/mediacheck.h"
 #include "platform/childprocess.h"
 #include "platform/errors.h"
 #include "platform/imagedestination.h"

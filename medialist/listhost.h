@@ -64,13 +64,16 @@ public:
     virtual void setWorkerStatus(int worker, const QString& text) = 0;
     virtual void setWorkerProgress(int worker, int value) = 0;
 
-    // The window's own steps of clearing the list, called by clearlist() at their place:
-    // the preview shows no picture, the path label is empty, the per-file tab is called
-    // "This Photo Properties" and, when stopVideo is true, a playing video is stopped.
-    virtual void resetPreviewAndPanel(bool stopVideo) { (void)stopVideo; }
-    // The fourteen date and time entries get the moment, then the six check boxes of the
+    // The window's own steps of clearing the list, which clearlist() calls at their place
+    // (each window must do them, so none has a default):
+    // the preview shows no picture and the path label of the per-file panel is empty;
+    virtual void resetPreviewAndPanel() = 0;
+    // after currentrow is -1: the per-file tab is called "This Photo Properties" and, when
+    // stopVideo is true, a playing video is stopped;
+    virtual void resetPerFileTab(bool stopVideo) = 0;
+    // the fourteen date and time entries get the moment, then the six check boxes of the
     // fixed-date group are unticked; reacttochange is already false.
-    virtual void resetDateEntries(const DateValue& moment) { (void)moment; }
+    virtual void resetDateEntries(const DateValue& moment) = 0;
 
     // The top-level handler: an error raised by a load that no caller waits for (the
     // walk of a drop, which runs from the event loop). The load's closing steps have run.

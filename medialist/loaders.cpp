@@ -33,17 +33,22 @@ constexpr int kDropRetryMilliseconds = 100;
 } // namespace
 
 void MediaList::loadfiles() {
+    // Pauses turn the event loop: a load started inside another one's pause would put its
+    // rows among the other's and end its state, so it is refused.
+    if (state_.isloadinglist)
+        return;
     state_.gotprog = false;
     withclosing(
         [&] {
             const QStringList chosen = host_.chooseFiles(QString::fromLatin1(kLoadFilesPrompt),
                                                          startfolder(), mainwindowopenfilters());
+            // Claimed before the first pause, so that a drop arriving meanwhile waits.
+            state_.isloadinglist = true;
             host_.setBusyIndicatorVisible(true);
             host_.setStatusText(QString::fromLatin1(kStatusLoadingPhotosAndVideos));
             pause_(kLoadPauseSeconds);
             if (chosen.isEmpty())
                 return;
-            state_.isloadinglist = true;
             host_.setCurrentPath(QFileInfo(chosen.first()).absolutePath());
             // Every chosen file counts, also one that is then skipped; the counter is
             // refreshed at an accepted file whose count is a multiple of 10.
@@ -70,6 +75,8 @@ void MediaList::loadfiles() {
 }
 
 void MediaList::loadfolders() {
+    if (state_.isloadinglist)
+        return;
     // p is refilled first, also when the dialog is then cancelled: folders dropped later
     // are filtered by the type chosen here.
     state_.p = typefilterextensions(state_.loadfoldertype);
@@ -122,13 +129,16 @@ void MediaList::rundeferreddrop(const QList<QUrl>& items) {
 }
 
 void MediaList::dropwalk(const QList<QUrl>& items) {
+    if (state_.isloadinglist)
+        return;
     withclosing(
         [&] {
+            // Claimed before the first pause, so that another drop arriving meanwhile waits.
+            state_.isloadinglist = true;
             host_.setListEnabled(false);
             host_.setStatusText(QString::fromLatin1(kStatusLoadingPhotosAndVideos));
             pause_(kDropStartPauseSeconds);
             state_.gotprog = false;
-            state_.isloadinglist = true;
             // Dropped files of an accepted extension, counted before their existence and
             // media checks; a dropped folder's files are not counted.
             qint64 count = 0;

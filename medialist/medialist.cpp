@@ -1,6 +1,6 @@
 #include "medialist/medialist.h"
 
-#include "medialist/mediacheck.h"
+#include "mediadates/mediacheck.h"
 #include "platform/pause.h"
 #include "platform/places.h"
 
@@ -47,10 +47,10 @@ void MediaList::updatecounter() {
 
 void MediaList::clearlist() {
     model_.removeAllRows();
-    // The preview's picture, the path label, the per-file tab's label and, once the window
-    // has been activated, a playing video.
-    host_.resetPreviewAndPanel(!state_.isstart);
+    host_.resetPreviewAndPanel();
     state_.currentrow = -1;
+    // A playing video is stopped only once the window has been opened.
+    host_.resetPerFileTab(!state_.isstart);
     for (int worker = 0; worker < kProgressWorkers; ++worker)
         host_.setWorkerProgress(worker, 0);
     state_.gotprog = false;

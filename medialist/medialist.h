@@ -34,10 +34,11 @@ inline constexpr int kAllPhotosPropertiesPage = 0;
 inline constexpr int kProgressWorkers = 4;
 
 // The media list operations of the main window: adding files, the three loaders, the
-// folder scan, the counter and the clearing of the list. Main thread only. The loaders
-// catch no error of their own: every loader's closing steps (list enabled, isloadinglist
-// false, busy indicator hidden, counter refreshed) run also when a step raises, and the
-// error then goes on to the caller.
+// folder scan, the counter and the clearing of the list. Main thread only. Each loader
+// claims isloadinglist before its first pause (a pause turns the event loop) and does
+// nothing when it is called while a load runs. The loaders catch no error of their own: every
+// loader's closing steps (list enabled, isloadinglist false, busy indicator hidden, counter
+// refreshed) run also when a step raises, and the error then goes on to the caller.
 class MediaList : public QObject {
     Q_OBJECT
 

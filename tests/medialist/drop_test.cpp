@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace qs;
 using namespace qs::test;
@@ -164,4 +166,50 @@ TEST_F(Drop, TheWalkRunsAfterTheDropEventAndNotDuringAnotherLoad) {
     EXPECT_FALSE(state.isloadinglist);
     EXPECT_TRUE(host.listEnabled);
     EXPECT_EQ(host.counter, QStringLiteral("3 Photos"));
+}
+
+// A pause turns the event loop, so a drop queued meanwhile must not walk inside it.
+TEST_F(Drop, ADropArrivingDuringAnotherLoadsFirstPauseWaitsForIt) {
+    const QString a = jpeg(QStringLiteral("a.jpg"));
+    const QString b = jpeg(QStringLiteral("b.jpg"));
+    const QString c = jpeg(QStringLiteral("c.jpg"));
+    bool refused = false;
+    bool first = true;
+    list.setPause([&](double) {
+        if (!std::exchange(first, false))
+            return;
+        refused = !list.filelisting_DropObject(urls({c}));
+        // The queued drop's timer fires here.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    });
+
+    struct Case {
+        const char* during;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"a drop",
+         [&] {
+             ASSERT_TRUE(list.filelisting_DropObject(urls({a})));
+             ASSERT_TRUE(list.filelisting_DropObject(urls({b})));
+         }},
+        {"Load Files",
+         [&] {
+             ASSERT_TRUE(list.filelisting_DropObject(urls({b})));
+             host.chosenFiles = QStringList{a};
+             list.loadfiles();
+         }},
+    };
+    for (const Case& test : cases) {
+        model.removeAllRows();
+        first = true;
+        refused = false;
+        test.start();
+        ASSERT_TRUE(waitFor([&] { return model.rows() == 2; })) << test.during;
+        waitFor([] { return false; }, 200);
+        EXPECT_TRUE(refused) << test.during;
+        EXPECT_EQ(names(), (QStringList{"a.jpg", "b.jpg"})) << test.during;
+        EXPECT_FALSE(state.isloadinglist) << test.during;
+        EXPECT_TRUE(host.listEnabled) << test.during;
+    }
 }

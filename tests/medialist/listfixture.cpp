@@ -74,10 +74,16 @@ void RecordingHost::setWorkerProgress(int worker, int value) {
     events << QStringLiteral("bar:%1:%2").arg(worker).arg(value);
 }
 
-void RecordingHost::resetPreviewAndPanel(bool stopVideo) {
-    events << QStringLiteral("resetpanel:%1").arg(int(stopVideo));
+void RecordingHost::resetPreviewAndPanel() {
+    events << QStringLiteral("resetpanel");
     if (onResetPanel)
-        onResetPanel(stopVideo);
+        onResetPanel();
+}
+
+void RecordingHost::resetPerFileTab(bool stopVideo) {
+    events << QStringLiteral("resettab:%1").arg(int(stopVideo));
+    if (onResetTab)
+        onResetTab(stopVideo);
 }
 
 void RecordingHost::resetDateEntries(const DateValue& moment) {

@@ -46,7 +46,8 @@ public:
     QStringList workerStatus = QStringList(4);
     QList<int> workerProgress{-1, -1, -1, -1};
     QList<std::exception_ptr> uncaught;
-    std::function<void(bool stopVideo)> onResetPanel;
+    std::function<void()> onResetPanel;
+    std::function<void(bool stopVideo)> onResetTab;
     std::function<void(const DateValue& moment)> onResetDates;
 
     void setStatusText(const QString& text) override;
@@ -64,7 +65,8 @@ public:
     void selectPropertyPage(int index) override;
     void setWorkerStatus(int worker, const QString& text) override;
     void setWorkerProgress(int worker, int value) override;
-    void resetPreviewAndPanel(bool stopVideo) override;
+    void resetPreviewAndPanel() override;
+    void resetPerFileTab(bool stopVideo) override;
     void resetDateEntries(const DateValue& moment) override;
     void handleUncaughtError(std::exception_ptr error) override;
 

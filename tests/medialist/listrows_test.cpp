@@ -183,7 +183,6 @@ using ClearList = ListTest;
 TEST_F(ClearList, ResetsTheRowsAndTheStateAroundThem) {
     for (int i = 0; i < 3; ++i)
         model.appendRow(QStringList{QStringLiteral("a.jpg")});
-    state.currentrow = 2;
     state.gotprog = state.reacttochange = state.isdirty = true;
     state.isloadinglist = true;
     state.filelist.resize(5, 11);
@@ -196,8 +195,15 @@ TEST_F(ClearList, ResetsTheRowsAndTheStateAroundThem) {
         EXPECT_LE(std::abs(DateValue::now().secondsSince(moment)), 5);
     };
 
+    // currentrow becomes -1 between the window's two panel steps.
+    int rowAtPanel = 0;
+    int rowAtTab = 0;
+    host.onResetPanel = [&] { rowAtPanel = state.currentrow; };
+    host.onResetTab = [&](bool) { rowAtTab = state.currentrow; };
+
     for (bool isstart : {true, false}) {
         state.isstart = isstart;
+        state.currentrow = 2;
         host.events.clear();
         list.clearlist();
         EXPECT_EQ(model.rows(), 0);
@@ -216,8 +222,12 @@ TEST_F(ClearList, ResetsTheRowsAndTheStateAroundThem) {
         EXPECT_EQ(host.workerProgress, (QList<int>{0, 0, 0, 0}));
         EXPECT_EQ(host.page, 0);
         // The video is left alone while the window is still opening.
-        EXPECT_EQ(host.eventsOf(QStringLiteral("resetpanel:")),
+        EXPECT_EQ(host.eventsOf(QStringLiteral("resettab:")),
                   QStringList{isstart ? QStringLiteral("0") : QStringLiteral("1")});
+        EXPECT_EQ(rowAtPanel, 2);
+        EXPECT_EQ(rowAtTab, -1);
+        EXPECT_LT(host.events.indexOf(QStringLiteral("resetpanel")),
+                  host.events.indexOf(QStringLiteral("resettab:%1").arg(int(!isstart))));
         EXPECT_LT(host.events.indexOf(QStringLiteral("resetdates")),
                   host.events.indexOf(QStringLiteral("page:0")));
         // Left as they were.

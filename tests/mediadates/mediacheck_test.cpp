@@ -1,4 +1,4 @@
-#include "medialist/mediacheck.h"
+#include "mediadates/mediacheck.h"
 #include "tests/support/fixtures.h"
 
 #include <QFile>
