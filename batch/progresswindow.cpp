@@ -1,0 +1,138 @@
+#include "batch/progresswindow.h"
+
+#include "ui_progresswindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <cassert>
+
+namespace qs {
+
+namespace {
+constexpr int kWidth = 672;
+constexpr int kHeight = 298;
+// The result's colour, a dark red.
+const QColor kResultColour(180, 54, 45);
+
+QPointer<ProgressWindow>& instance() {
+    static QPointer<ProgressWindow> window;
+    return window;
+}
+} // namespace
+
+ProgressWindow::ProgressWindow(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::ProgressWindow>()) {
+    ui_->setupUi(this);
+    setModal(false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+
+    QFont resultFont = ui_->thestatus->font();
+    resultFont.setBold(true);
+    resultFont.setPointSize(22);
+    ui_->thestatus->setFont(resultFont);
+    QPalette palette = ui_->thestatus->palette();
+    palette.setColor(QPalette::WindowText, kResultColour);
+    ui_->thestatus->setPalette(palette);
+
+    ui_->statustext->setAccessibleName(QStringLiteral("Run status"));
+    ui_->thestatus->setAccessibleName(QStringLiteral("Result"));
+    ui_->resultdetails->setAccessibleName(QStringLiteral("Result details"));
+    ui_->closebtn->setAccessibleName(ui_->closebtn->text());
+    for (int k = 0; k < 4; ++k) {
+        const QString worker = QStringLiteral("Worker %1").arg(k + 1);
+        processinfo(k)->setAccessibleName(worker + QStringLiteral(" status"));
+        processinfo(k)->setBuddy(theprogress(k));
+        theprogress(k)->setAccessibleName(worker + QStringLiteral(" progress"));
+    }
+    connect(ui_->closebtn, &QPushButton::clicked, this, [] { progresswindow().hide(); });
+
+    // The opening step.
+    ui_->thestatus->clear();
+    for (int k = 0; k < 4; ++k)
+        processinfo(k)->setText(QStringLiteral("OK"));
+    fitHeight();
+}
+
+ProgressWindow::~ProgressWindow() = default;
+
+QLabel* ProgressWindow::statustext() const {
+    return ui_->statustext;
+}
+
+QLabel* ProgressWindow::thestatus() const {
+    return ui_->thestatus;
+}
+
+QPushButton* ProgressWindow::closebtn() const {
+    return ui_->closebtn;
+}
+
+QLabel* ProgressWindow::processinfo(int k) const {
+    QLabel* const lines[] = {ui_->processinfo, ui_->processinfo1, ui_->processinfo2,
+                             ui_->processinfo3};
+    return lines[k];
+}
+
+QProgressBar* ProgressWindow::theprogress(int k) const {
+    QProgressBar* const bars[] = {ui_->theprogress, ui_->theprogress1, ui_->theprogress2,
+                                  ui_->theprogress3};
+    return bars[k];
+}
+
+QPlainTextEdit* ProgressWindow::resultdetails() const {
+    return ui_->resultdetails;
+}
+
+void ProgressWindow::setResult(const QString& message, const QString& details) {
+    ui_->thestatus->setText(message);
+    ui_->resultdetails->setPlainText(details);
+    ui_->resultdetails->setVisible(!details.isEmpty());
+    fitHeight();
+}
+
+void ProgressWindow::fitHeight() {
+    layout()->activate();
+    const int height = std::max(kHeight, layout()->minimumSize().height());
+    setFixedSize(kWidth, height);
+}
+
+void ProgressWindow::showWithParent(QWidget* parent) {
+    if (parentWidget() != parent) {
+        const Qt::WindowFlags flags = windowFlags();
+        setParent(parent, flags);
+    }
+    show();
+    raise();
+}
+
+void ProgressWindow::reject() {
+    if (!runInProgress_)
+        hide();
+}
+
+void ProgressWindow::closeEvent(QCloseEvent* event) {
+    // The instance stays: the run writes into it until its end.
+    event->ignore();
+    if (!runInProgress_)
+        hide();
+}
+
+ProgressWindow& progresswindow() {
+    assert(QThread::currentThread() == QCoreApplication::instance()->thread());
+    QPointer<ProgressWindow>& window = instance();
+    if (window.isNull()) {
+        window = new ProgressWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+    }
+    return *window;
+}
+
+ProgressWindow* existingprogresswindow() {
+    return instance().data();
+}
+
+} // namespace qs

@@ -1,0 +1,198 @@
+#include "batch/rowworker.h"
+
+#include "mediadates/datetexts.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <QThread>
+
+namespace qs {
+
+PathLocks::Hold::Hold(PathLocks& locks, QString key) : locks_(locks), key_(std::move(key)) {
+    std::unique_lock lock(locks_.mutex_);
+    locks_.released_.wait(lock, [&] { return locks_.busy_.count(key_) == 0; });
+    locks_.busy_.insert(key_);
+}
+
+PathLocks::Hold::~Hold() {
+    {
+        std::lock_guard lock(locks_.mutex_);
+        locks_.busy_.erase(key_);
+    }
+    locks_.released_.notify_all();
+}
+
+namespace {
+
+const QString kFileMissing = QStringLiteral("The file is not there.");
+
+// One file as the file system knows it, so that two names of it share one lock.
+QString lockKey(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+QString writeFailure(const QString& what, const WriteResult& result) {
+    return result.detail.isEmpty() ? what : what + QStringLiteral(": ") + result.detail;
+}
+
+QString errorText(const std::exception& error) {
+    return QString::fromStdString(error.what());
+}
+
+// The writes of one existing file of a date-change run. The reasons why the file was not
+// changed as asked, none when it was.
+QStringList changeRow(RunJob& job, const RunRow& row, int k) {
+    QStringList reasons;
+    // The date texts are derived before anything is written, so a target that is not a date
+    // leaves the file untouched.
+    const QString creationTool = sqldatetosdate(row.targetCreation);
+    const QString modificationTool = sqldatetosdate(row.targetModification);
+    const QString exifText = sqldatetodateexiftool(row.targetExif);
+    const DateValue creation = sqldatetodate(row.targetCreation);
+    const DateValue modification = sqldatetodate(row.targetModification);
+
+    const bool changed = row.targetExif != row.loadedExif ||
+                         row.targetModification != row.loadedModification ||
+                         row.targetCreation != row.loadedCreation;
+    if (changed) {
+        if (job.ibackuporg) {
+            BackupResult backup;
+            try {
+                backup = job.writers->makebackup(row.path, job.ibackuppath);
+            } catch (const std::exception& error) {
+                return {QStringLiteral("No backup copy could be made, so the file was left as "
+                                       "it was: ") +
+                        errorText(error)};
+            }
+            if (!backup.written())
+                return {writeFailure(
+                    QStringLiteral("No backup copy could be made, so the file was left as it was"),
+                    backup)};
+        }
+        job.pause(kAfterBackupPauseSeconds);
+    }
+
+    try {
+        const ExifWriteResult exif = job.writers->updateexiftooldatenonstore(row.path, exifText, k);
+        if (!exif.written())
+            reasons << writeFailure(QStringLiteral("The embedded date was not written"), exif);
+    } catch (const std::exception& error) {
+        reasons << QStringLiteral("The embedded date was not written: ") + errorText(error);
+    }
+    job.pause(kAfterExifSleepSeconds);
+
+    try {
+        const WriteResult dates =
+            creation.year() < kFirstSystemDateYear || modification.year() < kFirstSystemDateYear
+                ? job.writers->updatefiledatenew(row.path, creationTool, modificationTool, 1)
+                : job.writers->updatefiledate(row.path, creation, modification);
+        if (!dates.written())
+            reasons << writeFailure(QStringLiteral("The file dates were not set"), dates);
+    } catch (const std::exception& error) {
+        reasons << QStringLiteral("The file dates were not set: ") + errorText(error);
+    }
+    return reasons;
+}
+
+QStringList revertRow(RunJob& job, const RunRow& row) {
+    QStringList reasons;
+    const QString creationTool = sqldatetosdate(row.targetCreation);
+    const QString modificationTool = sqldatetosdate(row.targetModification);
+    const QString exifText = sqldatetodateexiftool(row.targetExif);
+    try {
+        const ExifWriteResult exif = job.writers->updateexiftooldatenonstore(row.path, exifText, 1);
+        if (!exif.written())
+            reasons << writeFailure(QStringLiteral("The embedded date was not written"), exif);
+    } catch (const std::exception& error) {
+        reasons << QStringLiteral("The embedded date was not written: ") + errorText(error);
+    }
+    try {
+        const WriteResult dates =
+            job.writers->updatefiledatenew(row.path, creationTool, modificationTool, 1);
+        if (!dates.written())
+            reasons << writeFailure(QStringLiteral("The file dates were not set"), dates);
+    } catch (const std::exception& error) {
+        reasons << QStringLiteral("The file dates were not set: ") + errorText(error);
+    }
+    return reasons;
+}
+
+// Runs one row's writes, turning every error into a reason on the failure list.
+template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, Write write) {
+    QStringList reasons;
+    try {
+        if (!QFileInfo::exists(row.path)) {
+            reasons << kFileMissing;
+        } else {
+            const PathLocks::Hold hold(job.locks, lockKey(row.path));
+            reasons = write(row);
+        }
+    } catch (const std::exception& error) {
+        reasons = QStringList{errorText(error)};
+    }
+    if (!reasons.isEmpty())
+        emit job.reporter->rowFailed(k, row.path, row.name, reasons.join(u' '));
+}
+
+} // namespace
+
+void processall(const WorkerStart& start, int first, int last, int k) {
+    RunJob& job = *start.job;
+    try {
+        int count = 0;
+        for (int i = first; i <= last; ++i) {
+            if (job.stop.load())
+                break;
+            const RunRow& row = start.rows->at(size_t(i - start.range.first));
+            ++count;
+            emit job.reporter->rowStarted(k, row.name, count);
+            job.pause(kRowShowPauseSeconds);
+            handleRow(job, row, k, [&](const RunRow& r) { return changeRow(job, r, k); });
+            job.boliao[size_t(k - 1)] = i == last;
+            QThread::yieldCurrentThread();
+        }
+    } catch (const std::exception& error) {
+        emit job.reporter->workerError(errorText(error));
+    }
+    emit job.reporter->rangeDone(k, job.boliao[size_t(k - 1)].load());
+}
+
+void processrevertall(const WorkerStart& start) {
+    RunJob& job = *start.job;
+    try {
+        const int n = int(start.rows->size()) - 1;
+        for (int i = 0; i <= n; ++i) {
+            if (job.stop.load())
+                break;
+            handleRow(job, start.rows->at(size_t(i)), 1,
+                      [&](const RunRow& r) { return revertRow(job, r); });
+            job.boliao[0] = i == n;
+            QThread::yieldCurrentThread();
+        }
+    } catch (const std::exception& error) {
+        emit job.reporter->workerError(errorText(error));
+    }
+}
+
+void processThread1_Run(const WorkerStart& start) {
+    processall(start, start.range.first, start.range.last, 1);
+}
+
+void processThread2_Run(const WorkerStart& start) {
+    processall(start, start.range.first, start.range.last, 2);
+}
+
+void processThread3_Run(const WorkerStart& start) {
+    processall(start, start.range.first, start.range.last, 3);
+}
+
+void processThread4_Run(const WorkerStart& start) {
+    processall(start, start.range.first, start.range.last, 4);
+}
+
+void undothread_Run(const WorkerStart& start) {
+    processrevertall(start);
+}
+
+} // namespace qs

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "batch/runwriters.h"
+#include "batch/threadsplit.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace qs {
+
+// The pauses that set the pace of a run, in seconds.
+inline constexpr double kRowShowPauseSeconds = 0.04;     // after a row's progress line
+inline constexpr double kAfterBackupPauseSeconds = 0.05; // after the backup of a changed row
+inline constexpr double kAfterExifSleepSeconds = 0.025;  // after the embedded date
+// Target years before this one are set through datetack.
+inline constexpr int kFirstSystemDateYear = 1971;
+
+// One row of a run as its worker sees it: the cells of the work array that it needs.
+struct RunRow {
+    QString name;
+    QString path;
+    QString targetCreation; // SQL date-time texts
+    QString targetModification;
+    QString targetExif;
+    QString loadedCreation;
+    QString loadedModification;
+    QString loadedExif;
+};
+
+// Keeps two workers from writing one file at the same time: the list may hold a file twice,
+// and the two rows can fall into the ranges of different workers.
+class PathLocks {
+public:
+    class Hold {
+    public:
+        Hold(PathLocks& locks, QString key);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        PathLocks& locks_;
+        QString key_;
+    };
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::set<QString> busy_;
+};
+
+// Reports of the workers. Its signals are emitted on the worker threads and delivered queued
+// to the engine on the main thread, which alone touches controls and the failure list.
+class RunReporter : public QObject {
+    Q_OBJECT
+signals:
+    // Worker k (1 to 4) has begun a row: the file name and how many rows of its range it has
+    // begun, this one included.
+    void rowStarted(int k, const QString& name, int count);
+    void rowFailed(int k, const QString& path, const QString& name, const QString& reason);
+    // Worker k has left its range; flag is its completion flag, true when it handled the
+    // last row of the range.
+    void rangeDone(int k, bool flag);
+    // An error escaped a worker's own handling.
+    void workerError(const QString& message);
+};
+
+using RunPause = std::function<void(double seconds)>;
+
+// What every worker of one run shares. Fixed before the first worker starts, except the stop
+// request, the completion flags and the path locks, which are safe to use from any thread.
+struct RunJob {
+    RunWriters* writers = nullptr;
+    RunPause pause;
+    RunReporter* reporter = nullptr;
+    bool ibackuporg = false;
+    QString ibackuppath;
+    std::atomic<bool> stop{false};
+    std::array<std::atomic<bool>, kRunWorkers> boliao{};
+    PathLocks locks;
+};
+
+// What one worker thread is given when it is started: an immutable copy of the rows of its
+// range, the range and its number.
+struct WorkerStart {
+    std::shared_ptr<RunJob> job;
+    std::shared_ptr<const std::vector<RunRow>> rows; // rows of the range, first row first
+    RowRange range;
+};
+
+// The worker body of a date-change run: rows first .. last of the work array on worker k.
+// Every error of a row puts its path and reason on the failure list and the worker goes on;
+// it takes no further row once a stop is requested, and always reports that it is done.
+void processall(const WorkerStart& start, int first, int last, int k);
+
+// The revert pass: the rows' target dates (the dates read at load) back into every file, the
+// file dates always through datetack.
+void processrevertall(const WorkerStart& start);
+
+// The Run events of the four worker threads and of the revert thread.
+void processThread1_Run(const WorkerStart& start);
+void processThread2_Run(const WorkerStart& start);
+void processThread3_Run(const WorkerStart& start);
+void processThread4_Run(const WorkerStart& start);
+void undothread_Run(const WorkerStart& start);
+
+} // namespace qs

@@ -1,0 +1,489 @@
+#include "batch/runengine.h"
+
+#include "batch/progresswindow.h"
+#include "mediadates/datetexts.h"
+#include "platform/errors.h"
+#include "platform/filetimes.h"
+#include "platform/pause.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+namespace qs {
+
+namespace {
+
+// isloadinglist is true while the work array is copied from the list, also when that raises.
+class LoadingList {
+public:
+    explicit LoadingList(MainState& state) : state_(state) { state_.isloadinglist = true; }
+    ~LoadingList() { state_.isloadinglist = false; }
+    LoadingList(const LoadingList&) = delete;
+    LoadingList& operator=(const LoadingList&) = delete;
+
+private:
+    MainState& state_;
+};
+
+QString plural(int count, const char* one, const char* many) {
+    return QString::number(count) + u' ' + QString::fromLatin1(count == 1 ? one : many);
+}
+
+} // namespace
+
+RunEngine::RunEngine(MediaListModel& model, MainState& list, RunHost& host, RunWriters& writers,
+                     QObject* parent)
+    : QObject(parent), model_(model), list_(list), host_(host), writers_(writers),
+      pause_(&pauseSeconds) {
+    state_.filelist.resize(-1, -1);
+    connect(&reporter_, &RunReporter::rowStarted, this, &RunEngine::onRowStarted);
+    connect(&reporter_, &RunReporter::rowFailed, this, &RunEngine::onRowFailed);
+    connect(&reporter_, &RunReporter::rangeDone, this, &RunEngine::onRangeDone);
+    connect(&reporter_, &RunReporter::workerError, this, &RunEngine::onWorkerError);
+}
+
+RunEngine::~RunEngine() {
+    if (job_)
+        job_->stop = true;
+    for (QThread* thread : threads_) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+void RunEngine::setPause(RunPause pause) {
+    pause_ = pause ? std::move(pause) : RunPause(&pauseSeconds);
+}
+
+void RunEngine::pause(double seconds) {
+    pause_(seconds);
+}
+
+void RunEngine::startRun(bool selectedall) {
+    if (isBusy())
+        return;
+    state_.isrunning = true;
+    stopRequested_ = false;
+    if (model_.rows() == 0) {
+        host_.showMessage(QString::fromLatin1(kNothingToProcess));
+        state_.isrunning = false;
+        return;
+    }
+    state_.faillist.clear();
+    state_.failures.clear();
+    host_.setBusyIndicatorVisible(true);
+    ProgressWindow& window = progresswindow();
+    window.setRunInProgress(true);
+    window.statustext()->setText(QString::fromLatin1(kStartingEngine));
+    window.setResult(QString(), QString());
+    window.showWithParent(host_.progressParent());
+    window.repaint();
+    window.theprogress(0)->setValue(0);
+    state_.selectedall = selectedall;
+    try {
+        precheck();
+    } catch (...) {
+        if (state_.isrunning && threads_.empty())
+            endwithoutworkers(QString());
+        host_.handleUncaughtError(std::current_exception());
+    }
+}
+
+void RunEngine::makelist() {
+    const LoadingList loading(list_);
+    state_.llistcount = -1;
+    const int n = model_.rows() - 1;
+    std::vector<int> taken;
+    for (int i = 0; i <= n; ++i)
+        if (state_.selectedall || host_.isRowSelected(i))
+            taken.push_back(i);
+    state_.filelist.resize(int(taken.size()) - 1, oexifgood);
+    for (size_t r = 0; r < taken.size(); ++r)
+        for (int c = 0; c <= oexifgood; ++c)
+            state_.filelist.at(int(r), c) = model_.cell(taken[r], c);
+    state_.llistcount = state_.filelist.lastRow();
+}
+
+std::vector<RunRow> RunEngine::workrows(bool loadedAsTargets) const {
+    std::vector<RunRow> rows;
+    rows.reserve(size_t(state_.llistcount + 1));
+    const WorkArray& a = state_.filelist;
+    for (int i = 0; i <= state_.llistcount; ++i) {
+        RunRow row{a.at(i, iFilename),         a.at(i, iFullPath), a.at(i, sCreationDate),
+                   a.at(i, sModificationDate), a.at(i, sExifDate), a.at(i, oCreationDate),
+                   a.at(i, oModificationDate), a.at(i, oExifDate)};
+        if (loadedAsTargets) {
+            row.targetCreation = row.loadedCreation;
+            row.targetModification = row.loadedModification;
+            row.targetExif = row.loadedExif;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void RunEngine::precheck() {
+    host_.setTimerRunning(false);
+    const QString folder = host_.backupFolderText().trimmed();
+    writers_.startengine();
+    state_.ibackuppath = folder;
+    state_.ibackuporg = host_.backupEnabled() && !folder.isEmpty();
+    if (host_.backupEnabled() && folder.isEmpty()) {
+        endwithoutworkers(QString::fromLatin1(kNoBackupFolder));
+        return;
+    }
+    if (model_.rows() == 0) {
+        endwithoutworkers(QString::fromLatin1(kNothingToProcess));
+        return;
+    }
+
+    ProgressWindow& window = progresswindow();
+    host_.setListEnabled(false);
+    for (int k = 0; k < kRunWorkers; ++k)
+        window.theprogress(k)->setValue(0);
+    window.closebtn()->hide();
+
+    // The last run's work array stays for a revert until this run really starts.
+    WorkArray lastRun = state_.filelist;
+    const int lastCount = state_.llistcount;
+    host_.setListVisible(false);
+    try {
+        makelist();
+    } catch (...) {
+        host_.setListVisible(true);
+        throw;
+    }
+    host_.setListVisible(true);
+    const std::vector<RunRow> rows = workrows(false);
+    const int n = state_.llistcount;
+    pause(kAfterMakelistPauseSeconds);
+
+    window.statustext()->setText(QString::fromLatin1(kUpdatingDates));
+    const bool keepLast = n < 0 || stopRequested_;
+    if (!keepLast && state_.ibackuporg && !QDir().mkpath(state_.ibackuppath)) {
+        state_.filelist = lastRun;
+        state_.llistcount = lastCount;
+        endwithoutworkers(
+            QStringLiteral("The backup folder \"%1\" could not be created. Choose another one on "
+                           "the page \"Backup Properties\", or turn backups off.")
+                .arg(state_.ibackuppath));
+        return;
+    }
+    if (keepLast) {
+        state_.filelist = lastRun;
+        state_.llistcount = lastCount;
+        endwithoutworkers(stopRequested_ ? QString() : QString::fromLatin1(kNothingToProcess));
+        return;
+    }
+
+    const ThreadSplit split = threadsplit(n, host_.multithreadEnabled());
+    state_.mt = split.workers > 1;
+    state_.fstx = split.ranges[0].first;
+    state_.fend = split.ranges[0].last;
+    if (split.workers > 1) {
+        state_.sstx = split.ranges[1].first;
+        state_.ssend = split.ranges[1].last;
+    }
+    if (split.workers > 2) {
+        state_.tttx = split.ranges[2].first;
+        state_.ttend = split.ranges[2].last;
+        state_.fttx = split.ranges[3].first;
+        state_.ftend = split.ranges[3].last;
+    }
+    for (int k = 0; k < kRunWorkers; ++k) {
+        const bool used = k < split.workers;
+        QProgressBar* bar = window.theprogress(k);
+        bar->setMinimum(0);
+        bar->setMaximum(split.barMaximum(k));
+        bar->setValue(0);
+        bar->setVisible(used);
+        window.processinfo(k)->setVisible(used);
+        state_.boliao[size_t(k)] = !used;
+    }
+    window.showWithParent(host_.progressParent());
+    if (state_.mt)
+        pause(kMultithreadPauseSeconds);
+    if (stopRequested_) {
+        endwithoutworkers(QString());
+        return;
+    }
+    if (!startworkers(split, rows))
+        return;
+    list_.gotprog = true;
+}
+
+bool RunEngine::startworkers(const ThreadSplit& split, const std::vector<RunRow>& rows) {
+    job_ = std::make_shared<RunJob>();
+    job_->writers = &writers_;
+    job_->pause = pause_;
+    job_->reporter = &reporter_;
+    job_->ibackuporg = state_.ibackuporg;
+    job_->ibackuppath = state_.ibackuppath;
+    for (int k = 0; k < kRunWorkers; ++k)
+        job_->boliao[size_t(k)] = state_.boliao[size_t(k)];
+    endedThreads_ = 0;
+    rowsBegun_ = 0;
+    starting_ = true;
+    for (int k = 1; k <= split.workers; ++k) {
+        if (k > 1) {
+            if (k == 2)
+                pause(split.workers == 4 ? kFourWorkerStartPauseSeconds
+                                         : kTwoWorkerStartPauseSeconds);
+            if (stopRequested_)
+                break;
+        }
+        const RowRange range = split.ranges[size_t(k - 1)];
+        WorkerStart start{job_,
+                          std::make_shared<const std::vector<RunRow>>(
+                              rows.begin() + range.first, rows.begin() + range.last + 1),
+                          range};
+        startworker(k, start);
+    }
+    starting_ = false;
+    finishIfDone();
+    return true;
+}
+
+void RunEngine::startworker(int k, const WorkerStart& start) {
+    void (*const bodies[])(const WorkerStart&) = {processThread1_Run, processThread2_Run,
+                                                  processThread3_Run, processThread4_Run,
+                                                  undothread_Run};
+    const auto body = bodies[k - 1];
+    QThread* thread = QThread::create([body, start] { body(start); });
+    connect(thread, &QThread::finished, this, &RunEngine::onThreadEnded, Qt::QueuedConnection);
+    threads_.push_back(thread);
+    thread->start();
+}
+
+void RunEngine::endwithoutworkers(const QString& message) {
+    host_.setListVisible(true);
+    host_.setListEnabled(true);
+    if (ProgressWindow* window = existingprogresswindow()) {
+        window->setRunInProgress(false);
+        window->hide();
+    }
+    host_.setBusyIndicatorVisible(false);
+    state_.isrunning = false;
+    if (!message.isEmpty())
+        host_.showMessage(message);
+    emit runCompleted();
+}
+
+void RunEngine::onRowStarted(int k, const QString& name, int count) {
+    ++rowsBegun_;
+    ProgressWindow& window = progresswindow();
+    window.processinfo(k - 1)->setText(QString::fromLatin1(kProcessing) + name);
+    QProgressBar* bar = window.theprogress(k - 1);
+    bar->setValue(std::min(count, bar->maximum()));
+}
+
+void RunEngine::onRowFailed(int k, const QString& path, const QString& name,
+                            const QString& reason) {
+    (void)k;
+    state_.faillist << path;
+    state_.failures.push_back({path, name, reason});
+}
+
+void RunEngine::onRangeDone(int k, bool flag) {
+    state_.boliao[size_t(k - 1)] = flag;
+    if (!flag)
+        return;
+    ProgressWindow& window = progresswindow();
+    QProgressBar* bar = window.theprogress(k - 1);
+    bar->setValue(bar->maximum());
+    window.processinfo(k - 1)->setText(QStringLiteral("Status : OK"));
+}
+
+void RunEngine::onWorkerError(const QString& message) {
+    host_.handleUncaughtError(std::make_exception_ptr(Error(message)));
+}
+
+void RunEngine::onThreadEnded() {
+    ++endedThreads_;
+    finishIfDone();
+}
+
+void RunEngine::finishIfDone() {
+    if (starting_ || endedThreads_ < int(threads_.size()))
+        return;
+    for (QThread* thread : threads_) {
+        thread->wait();
+        delete thread;
+    }
+    threads_.clear();
+    endedThreads_ = 0;
+    job_.reset();
+    if (state_.isrunning)
+        completion();
+    else if (state_.isreverting)
+        revertcompletion();
+}
+
+QString RunEngine::resultdetails() const {
+    QStringList lines;
+    if (!state_.failures.empty()) {
+        const int count = int(state_.failures.size());
+        lines << plural(count, "file could not be changed:", "files could not be changed:");
+        for (const RunFailure& failure : state_.failures)
+            lines << failure.name + QStringLiteral(" (") + failure.path + QStringLiteral("): ") +
+                         failure.reason;
+    }
+    if (!filetimes::canSetCreationTime() && rowsBegun_ > int(state_.failures.size())) {
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << QString::fromLatin1(kNoCreationDateNote);
+    }
+    return lines.join(u'\n');
+}
+
+void RunEngine::completion() {
+    ProgressWindow& window = progresswindow();
+    host_.setBusyIndicatorVisible(false);
+    if (!stopRequested_) {
+        pause(kCompletionPauseSeconds);
+        for (int k = 0; k < kRunWorkers; ++k)
+            window.theprogress(k)->setMaximum(kCompletedBarValue);
+        pause(kCompletionPauseSeconds);
+        for (int k = 0; k < kRunWorkers; ++k)
+            window.theprogress(k)->setValue(kCompletedBarValue);
+        pause(kCompletionPauseSeconds);
+        for (int k = 0; k < kRunWorkers; ++k)
+            window.theprogress(k)->update();
+    }
+    window.closebtn()->show();
+    QString message = QString::fromLatin1(kAllDone);
+    if (state_.ibackuporg && !state_.ibackuppath.trimmed().isEmpty())
+        message += QStringLiteral("\n\n") + QString::fromLatin1(kBackupSentence) +
+                   state_.ibackuppath + u'.';
+    if (!state_.failures.empty())
+        message += QStringLiteral("\n\n") + plural(int(state_.failures.size()),
+                                                   "file could not be changed.",
+                                                   "files could not be changed.");
+    window.setResult(message, resultdetails());
+    window.setRunInProgress(false);
+    host_.setListEnabled(true);
+    host_.clearMultiselect();
+    try {
+        writers_.endrun();
+    } catch (...) {
+        host_.handleUncaughtError(std::current_exception());
+    }
+    state_.isrunning = false;
+    emit runCompleted();
+}
+
+void RunEngine::dorevertalldates() {
+    const int rows = model_.rows();
+    if (rows > 0)
+        progresswindow().processinfo(0)->setText(QString::fromLatin1(kRevertingDates));
+    for (int i = 0; i < rows; ++i) {
+        const QString c = model_.cell(i, oCreationDate);
+        const QString m = model_.cell(i, oModificationDate);
+        const QString e = model_.cell(i, oExifDate);
+        const auto write = [&](int display, int target, const QString& text) {
+            // A load-time text that holds no date keeps the display text it has.
+            try {
+                model_.setCell(i, display, sqldatetodate(text).displayText());
+            } catch (const DateTextError&) {
+            }
+            model_.setCell(i, target, text);
+        };
+        write(iCreationDate, sCreationDate, c);
+        write(iModificationDate, sModificationDate, m);
+        write(iExifDate, sExifDate, e);
+        model_.updatefulldate(i);
+    }
+    progresswindow().processinfo(0)->setText(QStringLiteral("Status : OK"));
+}
+
+void RunEngine::undoprecheck() {
+    if (isBusy() || state_.llistcount < 0)
+        return;
+    host_.setBusyIndicatorVisible(true);
+    ProgressWindow& window = progresswindow();
+    window.processinfo(0)->setText(QString::fromLatin1(kRevertingDatesOnPhotos));
+    window.theprogress(0)->setValue(0);
+    host_.setListEnabled(false);
+    state_.boliao[0] = false;
+    state_.faillist.clear();
+    state_.failures.clear();
+    window.theprogress(0)->setMaximum(std::max(1, state_.llistcount + 1));
+    host_.setTimerRunning(true);
+    state_.isreverting = true;
+    stopRequested_ = false;
+
+    job_ = std::make_shared<RunJob>();
+    job_->writers = &writers_;
+    job_->pause = pause_;
+    job_->reporter = &reporter_;
+    endedThreads_ = 0;
+    WorkerStart start{job_, std::make_shared<const std::vector<RunRow>>(workrows(true)),
+                      RowRange{0, state_.llistcount}};
+    startworker(5, start);
+}
+
+void RunEngine::revertcompletion() {
+    host_.setBusyIndicatorVisible(false);
+    host_.setListEnabled(true);
+    try {
+        writers_.endrun();
+    } catch (...) {
+        host_.handleUncaughtError(std::current_exception());
+    }
+    state_.isreverting = false;
+    const int failed = int(state_.failures.size());
+    if (failed == 0) {
+        host_.setStatusText(QStringLiteral("Status : Dates Reverted"));
+    } else {
+        host_.setStatusText(QStringLiteral("Status : ") + plural(failed,
+                                                                 "File could not be Reverted",
+                                                                 "Files could not be Reverted"));
+        if (!stopRequested_) {
+            QStringList lines{
+                plural(failed, "file could not be reverted:", "files could not be reverted:")};
+            for (const RunFailure& failure : state_.failures)
+                lines << failure.name + QStringLiteral(": ") + failure.reason;
+            host_.showMessage(lines.join(u'\n'));
+        }
+    }
+    emit revertCompleted();
+}
+
+void RunEngine::revertChanges() {
+    if (isBusy())
+        return;
+    dorevertalldates();
+    if (list_.gotprog)
+        undoprecheck();
+}
+
+void RunEngine::clearworkarray() {
+    if (isBusy())
+        return;
+    state_.filelist.resize(-1, -1);
+    state_.llistcount = -1;
+}
+
+void RunEngine::stopAndWait() {
+    stopRequested_ = true;
+    if (job_)
+        job_->stop = true;
+    // The workers report through queued signals only and never wait for the main thread, so
+    // waiting here cannot hold them up. A run still in its set-up starts no worker after this.
+    for (QThread* thread : threads_)
+        thread->wait();
+    if (threads_.empty())
+        return;
+    try {
+        writers_.endrun();
+    } catch (...) {
+        host_.handleUncaughtError(std::current_exception());
+    }
+}
+
+} // namespace qs

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "batch/rowworker.h"
+#include "batch/runhost.h"
+#include "batch/runwriters.h"
+#include "batch/threadsplit.h"
+#include "medialist/mainstate.h"
+#include "medialist/medialistmodel.h"
+#include "medialist/workarray.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QThread;
+
+namespace qs {
+
+// The texts of a run.
+inline constexpr const char* kStartingEngine = "Starting Date Changing Engine ...";
+inline constexpr const char* kUpdatingDates = "Updating Dates On Photos ...";
+inline constexpr const char* kNothingToProcess = "Nothing to Process";
+inline constexpr const char* kProcessing = "Processing ";
+inline constexpr const char* kAllDone = "All Done";
+inline constexpr const char* kBackupSentence =
+    "A Backup of the Original Photos and Videos can be found in ";
+inline constexpr const char* kRevertingDates = "Reverting Dates";
+inline constexpr const char* kRevertingDatesOnPhotos = "Status : Reverting Dates on Photos";
+inline constexpr const char* kNoBackupFolder =
+    "Backups are on, but no backup folder is chosen. Choose one on the page \"Backup "
+    "Properties\", or turn backups off.";
+inline constexpr const char* kNoCreationDateNote =
+    "This system cannot change a file's creation date, so only the modification and embedded "
+    "dates were changed.";
+
+// The pauses of the run's set-up and completion on the main thread, in seconds; the event loop
+// keeps turning meanwhile.
+inline constexpr double kAfterMakelistPauseSeconds = 0.1;
+inline constexpr double kMultithreadPauseSeconds = 0.1;
+inline constexpr double kFourWorkerStartPauseSeconds = 0.04; // after worker 1
+inline constexpr double kTwoWorkerStartPauseSeconds = 0.1;   // after worker 1
+inline constexpr double kCompletionPauseSeconds = 0.03;
+// The bars' maximum and value at the end of a run.
+inline constexpr int kCompletedBarValue = 10;
+
+// A file that a run or a revert run could not change as asked.
+struct RunFailure {
+    QString path;
+    QString name;
+    QString reason;
+};
+
+// The state of the run and the revert run. Main thread only; the workers get copies.
+struct RunState {
+    // A date-change run is in progress: from its start to its completion.
+    bool isrunning = false;
+    // The revert thread writes files.
+    bool isreverting = false;
+    // The run takes all rows (Change All Now) or only the selected ones (Change Selected Only).
+    bool selectedall = true;
+    // The work array of the last run: list cells 0 to 11 of each row that it took; kept until
+    // the next run or the next clearing of the list, and what a revert writes back.
+    WorkArray filelist;
+    int llistcount = -1;
+    // The paths, and the details, of the files that the last run or revert could not change.
+    QStringList faillist;
+    std::vector<RunFailure> failures;
+    // The backup choice of the run: backups on and the trimmed folder text.
+    bool ibackuporg = false;
+    QString ibackuppath;
+    // More than one worker.
+    bool mt = false;
+    // The workers' ranges and completion flags (workers 1 to 4).
+    int fstx = 0, fend = 0, sstx = 0, ssend = 0, tttx = 0, ttend = 0, fttx = 0, ftend = 0;
+    std::array<bool, kRunWorkers> boliao{false, false, true, true};
+};
+
+// The date-change run and the revert run: the main window's toolbar calls it; it builds the
+// work array, starts the worker threads, shows their progress in the progress window and ends
+// the run on the main thread once every worker has ended. Main thread only.
+class RunEngine : public QObject {
+    Q_OBJECT
+
+public:
+    RunEngine(MediaListModel& model, MainState& list, RunHost& host, RunWriters& writers,
+              QObject* parent = nullptr);
+    // Waits for the workers of a run that is still in progress.
+    ~RunEngine() override;
+
+    RunState& state() { return state_; }
+    const RunState& state() const { return state_; }
+
+    // The pause used on the main thread and by the workers; qs::pauseSeconds unless replaced
+    // (tests and benchmarks). Called from several threads at once.
+    void setPause(RunPause pause);
+
+    // A run or a revert run is in progress: the run starts, Load, Clear List, Revert and Quit
+    // must wait or do nothing.
+    bool isBusy() const { return state_.isrunning || state_.isreverting; }
+
+    // The run start of "Change All Now" (selectedall true) and of "Change Selected Only"
+    // (false), after the main window has confirmed a pending per-file edit: does nothing while
+    // busy; otherwise shows the progress window above the host's window and calls precheck().
+    void startRun(bool selectedall);
+    // Takes the backup choice, starts exiftool ahead, builds the work array, splits it over
+    // the workers and starts them; returns without waiting.
+    void precheck();
+    // Copies cells 0 to 11 of the rows of the run into filelist.
+    void makelist();
+
+    // "Revert Changes": does nothing while busy; otherwise the list's dates back to those read
+    // at load and, when a run was started on this list, the revert run of its work array.
+    void revertChanges();
+    void dorevertalldates();
+    void undoprecheck();
+
+    // Clear List: the work array of the last run is let go.
+    void clearworkarray();
+
+    // Quit during a run or a revert run: every worker finishes the file it is writing and
+    // takes no further row; returns once every worker has ended (the caller then ends the
+    // application). The run's completion does not follow.
+    void stopAndWait();
+
+signals:
+    // The completion of a run, and the end of a revert run, have run.
+    void runCompleted();
+    void revertCompleted();
+
+private:
+    void onRowStarted(int k, const QString& name, int count);
+    void onRowFailed(int k, const QString& path, const QString& name, const QString& reason);
+    void onRangeDone(int k, bool flag);
+    void onWorkerError(const QString& message);
+    void onThreadEnded();
+
+    bool startworkers(const ThreadSplit& split, const std::vector<RunRow>& rows);
+    void startworker(int k, const WorkerStart& start);
+    void endwithoutworkers(const QString& message);
+    void finishIfDone();
+    void completion();
+    void revertcompletion();
+    void pause(double seconds);
+    std::vector<RunRow> workrows(bool loadedAsTargets) const;
+    QString resultdetails() const;
+
+    MediaListModel& model_;
+    MainState& list_;
+    RunHost& host_;
+    RunWriters& writers_;
+    RunState state_;
+    RunPause pause_;
+    RunReporter reporter_;
+    std::shared_ptr<RunJob> job_;
+    std::vector<QThread*> threads_;
+    int endedThreads_ = 0;
+    bool starting_ = false;
+    bool stopRequested_ = false;
+    int rowsBegun_ = 0;
+};
+
+} // namespace qs

@@ -1,0 +1,30 @@
+#include "batch/runwriters.h"
+
+namespace qs {
+
+void MediaDateWriters::startengine() {
+    qs::startengine();
+}
+
+BackupResult MediaDateWriters::makebackup(const QString& path, const QString& ibackuppath) {
+    return qs::makebackup(path, ibackuppath);
+}
+
+ExifWriteResult MediaDateWriters::updateexiftooldatenonstore(const QString& path,
+                                                             const QString& date, qint64 worker) {
+    return qs::updateexiftooldatenonstore(path, date, worker);
+}
+
+WriteResult MediaDateWriters::updatefiledate(const QString& path, const DateValue& creation,
+                                             const DateValue& modification) {
+    return qs::updatefiledate(path, creation, modification);
+}
+
+WriteResult MediaDateWriters::updatefiledatenew(const QString& path, const QString& creation,
+                                                const QString& modification, qint64 unused) {
+    return qs::updatefiledatenew(path, creation, modification, unused);
+}
+
+void MediaDateWriters::endrun() {}
+
+} // namespace qs

@@ -1,0 +1,570 @@
+// The date-change run and the revert run: the thread split, the row worker with stand-in and
+// real writers, the completion, backups, the revert, and runs and reverts that must wait.
+#include "batch/progresswindow.h"
+#include "batch/threadsplit.h"
+#include "tests/batch/runfixture.h"
+#include "tests/support/appfolder.h"
+
+#include "mediadates/datetexts.h"
+#include "platform/filetimes.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <set>
+#include <thread>
+
+namespace qs::test {
+namespace {
+
+const QString kLoaded = QStringLiteral("2019-05-06 07:08:09");
+const QString kTarget = QStringLiteral("2021-03-04 10:11:12");
+
+TEST(ThreadSplit, SpreadsTheRowsOverOneTwoOrFourWorkers) {
+    struct Case {
+        int rows;
+        bool multithread;
+        int workers;
+        std::vector<std::pair<int, int>> ranges;
+    };
+    const Case cases[] = {
+        {0, true, 0, {}},
+        {1, true, 1, {{0, 0}}},
+        {6, true, 1, {{0, 5}}},
+        {7, true, 2, {{0, 3}, {4, 6}}},
+        {7, false, 1, {{0, 6}}},
+        {10, true, 2, {{0, 4}, {5, 9}}},
+        {11, true, 4, {{0, 2}, {3, 5}, {6, 8}, {9, 10}}},
+        {13, true, 4, {{0, 3}, {4, 7}, {8, 11}, {12, 12}}},
+        {100, true, 4, {{0, 24}, {25, 49}, {50, 74}, {75, 99}}},
+        {100, false, 1, {{0, 99}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, multithread " << c.multithread);
+        const ThreadSplit split = threadsplit(c.rows - 1, c.multithread);
+        ASSERT_EQ(split.workers, c.workers);
+        int next = 0;
+        for (int k = 0; k < split.workers; ++k) {
+            const RowRange range = split.ranges[size_t(k)];
+            EXPECT_EQ(range.first, c.ranges[size_t(k)].first);
+            EXPECT_EQ(range.last, c.ranges[size_t(k)].second);
+            EXPECT_EQ(range.first, next) << "no gap, no overlap";
+            next = range.last + 1;
+            EXPECT_EQ(split.barMaximum(k), range.rows()) << "a bar counts its range's rows";
+        }
+        EXPECT_EQ(next, c.rows) << "every row is covered";
+        for (int k = split.workers; k < kRunWorkers; ++k)
+            EXPECT_EQ(split.barMaximum(k), 1) << "an idle bar never shows the busy state";
+    }
+}
+
+class StandInRun : public RunTest {};
+
+TEST_F(StandInRun, MissingFileAndThrowingWriterDoNotStopTheRun) {
+    QStringList paths;
+    for (int i = 0; i < 13; ++i) {
+        paths << makeImage(media.path(), QStringLiteral("photo %1.jpg").arg(i, 2, 10, QChar(u'0')));
+        addRow(paths.last(), kLoaded, kTarget);
+    }
+    QFile::remove(paths[5]);
+    writers.raiseFor[paths[9]] = QStringLiteral("exiftool could not be started.");
+
+    runAndWait();
+
+    // Every file that is there was handed to each writer once, by the worker of its range.
+    const int workerOf[] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4};
+    for (int i = 0; i < 13; ++i) {
+        SCOPED_TRACE(i);
+        int exif = 0, dates = 0;
+        for (const WriterCall& call : writers.calls()) {
+            if (call.path != paths[i])
+                continue;
+            if (call.writer == QLatin1String("exif")) {
+                ++exif;
+                EXPECT_EQ(call.worker, workerOf[i]);
+                EXPECT_EQ(call.value, QStringLiteral("2021:03:04 10:11:12"));
+            }
+            dates += call.writer == QLatin1String("filedate");
+        }
+        EXPECT_EQ(exif, i == 5 ? 0 : 1);
+        EXPECT_EQ(dates, i == 5 ? 0 : 1) << "a failed embedded date still gets its file dates";
+    }
+    EXPECT_TRUE(writers.callsOf(QStringLiteral("backup")).isEmpty());
+
+    const RunState& state = engine.state();
+    EXPECT_EQ(state.faillist, (QStringList{paths[5], paths[9]}));
+    ASSERT_EQ(state.failures.size(), 2u);
+    EXPECT_EQ(state.failures[0].reason, QStringLiteral("The file is not there."));
+    EXPECT_EQ(state.failures[1].reason,
+              QStringLiteral("The embedded date was not written: exiftool could not be started."));
+    EXPECT_TRUE(list.gotprog);
+    EXPECT_TRUE(host.listEnabled);
+    EXPECT_TRUE(host.listVisible);
+    EXPECT_FALSE(host.busy);
+    EXPECT_TRUE(host.multiselectCleared);
+    EXPECT_EQ(writers.endruns(), 1);
+    EXPECT_EQ(writers.startengines(), 1);
+    EXPECT_EQ(state.boliao, (std::array<bool, 4>{true, true, true, true}));
+
+    ProgressWindow& window = progresswindow();
+    EXPECT_TRUE(window.closebtn()->isVisible());
+    EXPECT_FALSE(window.runInProgress());
+    EXPECT_EQ(window.statustext()->text(), QStringLiteral("Updating Dates On Photos ..."));
+    EXPECT_EQ(window.thestatus()->text(),
+              QStringLiteral("All Done\n\n2 files could not be changed."));
+    const QString details = window.resultdetails()->toPlainText();
+    EXPECT_TRUE(details.startsWith(QStringLiteral("2 files could not be changed:\nphoto 05.jpg (")))
+        << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("photo 09.jpg (") + paths[9] +
+                                 QStringLiteral("): The embedded date was not written")));
+    EXPECT_TRUE(window.resultdetails()->isVisible());
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(window.processinfo(k)->text(), QStringLiteral("Status : OK"));
+        EXPECT_TRUE(window.processinfo(k)->isVisible());
+        EXPECT_EQ(window.theprogress(k)->maximum(), 10);
+        EXPECT_EQ(window.theprogress(k)->value(), 10);
+    }
+}
+
+TEST_F(StandInRun, AllChangedReadsAllDoneWithTheBackupSentence) {
+    host.backup = true;
+    host.backupFolder = QStringLiteral("  ") + file(QStringLiteral("backups/")) + u' ';
+    const QString a = makeImage(media.path(), QStringLiteral("a.jpg"));
+    addRow(a, kLoaded, kTarget);
+    runAndWait();
+    ProgressWindow& window = progresswindow();
+    EXPECT_EQ(window.thestatus()->text(),
+              QStringLiteral("All Done\n\nA Backup of the Original Photos and Videos can be found "
+                             "in ") +
+                  file(QStringLiteral("backups/")) + QStringLiteral("."));
+    EXPECT_EQ(engine.state().ibackuppath, file(QStringLiteral("backups/")))
+        << "the folder text is trimmed";
+    EXPECT_TRUE(QFileInfo(file(QStringLiteral("backups"))).isDir());
+    ASSERT_EQ(writers.callsOf(QStringLiteral("backup")).size(), 1);
+    EXPECT_EQ(writers.callsOf(QStringLiteral("backup"))[0].value, file(QStringLiteral("backups/")));
+    // One worker with a single row: only its pair shows.
+    EXPECT_TRUE(window.processinfo(0)->isVisibleTo(&window));
+    for (int k = 1; k < 4; ++k) {
+        EXPECT_FALSE(window.processinfo(k)->isVisibleTo(&window));
+        EXPECT_FALSE(window.theprogress(k)->isVisibleTo(&window));
+    }
+    if (!filetimes::canSetCreationTime()) {
+        EXPECT_EQ(window.resultdetails()->toPlainText(), QString::fromLatin1(kNoCreationDateNote));
+    }
+}
+
+TEST_F(StandInRun, YearsBefore1971GoThroughDatetack) {
+    struct Case {
+        const char* creation;
+        const char* modification;
+        bool datetack;
+    };
+    const Case cases[] = {
+        {"1970-12-31 23:59:59", "2020-01-01 00:00:00", true},
+        {"2020-01-01 00:00:00", "1969-07-20 20:17:40", true},
+        {"1971-01-01 00:00:00", "1971-01-01 00:00:00", false},
+        {"1904-01-01 00:00:00", "1904-01-01 00:00:00", true},
+    };
+    QStringList paths;
+    for (const Case& c : cases) {
+        paths << makeImage(media.path(), QStringLiteral("p%1.jpg").arg(paths.size()));
+        addRow(paths.last(), {kLoaded, kLoaded, kLoaded},
+               {QString::fromLatin1(c.creation), QString::fromLatin1(c.modification), kTarget});
+    }
+    runAndWait();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        const auto tool = writers.callsOf(QStringLiteral("filedatenew"));
+        const auto system = writers.callsOf(QStringLiteral("filedate"));
+        const auto has = [&](const QList<WriterCall>& calls) {
+            return std::any_of(calls.begin(), calls.end(),
+                               [&](const WriterCall& call) { return call.path == paths[i]; });
+        };
+        EXPECT_EQ(has(tool), c.datetack);
+        EXPECT_EQ(has(system), !c.datetack);
+        for (const WriterCall& call : tool)
+            if (call.path == paths[i]) {
+                EXPECT_EQ(call.value, sqldatetosdate(QString::fromLatin1(c.creation)) + u'|' +
+                                          sqldatetosdate(QString::fromLatin1(c.modification)));
+            }
+    }
+}
+
+TEST_F(StandInRun, OnlyChangedRowsAreBackedUpAndAFailedBackupLeavesTheFileAlone) {
+    host.backup = true;
+    host.backupFolder = file(QStringLiteral("backups"));
+    const QString changed = makeImage(media.path(), QStringLiteral("changed.jpg"));
+    const QString same = makeImage(media.path(), QStringLiteral("same.jpg"));
+    const QString exifOnly = makeImage(media.path(), QStringLiteral("exif only.jpg"));
+    const QString refused = makeImage(media.path(), QStringLiteral("refused.jpg"));
+    addRow(changed, kLoaded, kTarget);
+    addRow(same, kLoaded, kLoaded);
+    addRow(exifOnly, {kLoaded, kLoaded, kLoaded}, {kLoaded, kLoaded, kTarget});
+    addRow(refused, kLoaded, kTarget);
+    writers.failBackups << refused;
+
+    runAndWait();
+
+    QStringList backedUp;
+    for (const WriterCall& call : writers.callsOf(QStringLiteral("backup")))
+        backedUp << call.path;
+    EXPECT_EQ(backedUp, (QStringList{changed, exifOnly, refused}));
+    for (const WriterCall& call : writers.calls())
+        if (call.writer != QLatin1String("backup")) {
+            EXPECT_NE(call.path, refused) << "a file without its backup is not touched";
+        }
+    ASSERT_EQ(engine.state().failures.size(), 1u);
+    EXPECT_EQ(engine.state().failures[0].path, refused);
+    EXPECT_EQ(engine.state().failures[0].reason,
+              QStringLiteral("No backup copy could be made, so the file was left as it was: the "
+                             "disk is full"));
+}
+
+TEST_F(StandInRun, BackupsWithoutAUsableFolderDoNotStart) {
+    const QString a = makeImage(media.path(), QStringLiteral("a.jpg"));
+    addRow(a, kLoaded, kTarget);
+    writeAll(file(QStringLiteral("plain file")), "x");
+    host.backup = true;
+    for (const QString& folder : {QStringLiteral("   "), file(QStringLiteral("plain file/sub"))}) {
+        SCOPED_TRACE(folder.toStdString());
+        host.backupFolder = folder;
+        host.messages.clear();
+        QSignalSpy completed(&engine, &RunEngine::runCompleted);
+        engine.startRun(true);
+        EXPECT_EQ(completed.count(), 1);
+        ASSERT_EQ(host.messages.size(), 1);
+        EXPECT_TRUE(host.messages[0].contains(QStringLiteral("backup folder")))
+            << host.messages[0].toStdString();
+        EXPECT_FALSE(engine.isBusy());
+        EXPECT_FALSE(list.gotprog);
+        EXPECT_TRUE(host.listEnabled);
+        EXPECT_FALSE(host.busy);
+        EXPECT_FALSE(progresswindow().isVisible());
+    }
+    EXPECT_TRUE(writers.calls().isEmpty());
+}
+
+TEST_F(StandInRun, NothingSelectedIsNothingToProcess) {
+    for (int i = 0; i < 3; ++i)
+        addRow(makeImage(media.path(), QStringLiteral("%1.jpg").arg(i)), kLoaded, kTarget);
+    host.selected = {1};
+    runAndWait(false);
+    ASSERT_EQ(engine.state().llistcount, 0);
+    EXPECT_EQ(engine.state().filelist.at(0, iFilename), QStringLiteral("1.jpg"));
+
+    // No row selected: the run does not start, and the last run's work array stays.
+    host.selected.clear();
+    list.gotprog = false;
+    runAndWait(false);
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("Nothing to Process")});
+    EXPECT_FALSE(list.gotprog) << "gotprog is left as it was";
+    EXPECT_FALSE(host.busy);
+    EXPECT_TRUE(host.listEnabled);
+    EXPECT_FALSE(progresswindow().isVisible());
+    EXPECT_EQ(engine.state().llistcount, 0);
+    EXPECT_EQ(writers.callsOf(QStringLiteral("exif")).size(), 1);
+
+    // An empty list says so before anything else.
+    model.removeAllRows();
+    host.messages.clear();
+    engine.startRun(true);
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("Nothing to Process")});
+    EXPECT_FALSE(engine.isBusy());
+}
+
+TEST_F(StandInRun, MakelistCopiesTheSelectedRowsInListOrder) {
+    for (int i = 0; i < 10; ++i)
+        addRow(file(QStringLiteral("%1.jpg").arg(i)), kLoaded, kTarget);
+    model.setCell(5, sExifDate, QStringLiteral("edited"));
+    engine.state().selectedall = false;
+    host.selected = {9, 2, 5};
+    engine.makelist();
+    const RunState& state = engine.state();
+    ASSERT_EQ(state.llistcount, 2);
+    EXPECT_EQ(state.filelist.lastColumn(), 11);
+    const int from[] = {2, 5, 9};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c <= 11; ++c)
+            EXPECT_EQ(state.filelist.at(r, c), model.cell(from[r], c)) << r << ", " << c;
+    EXPECT_FALSE(list.isloadinglist);
+}
+
+// A writer that holds every embedded-date write until it is released.
+class Gate {
+public:
+    void enter() {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return open_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    int waiting() {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int waiting_ = 0;
+    bool open_ = false;
+};
+
+TEST_F(StandInRun, RunsAndRevertsWaitForEachOther) {
+    Gate gate;
+    writers.duringExif = [&](const QString&) { gate.enter(); };
+    QStringList paths;
+    for (int i = 0; i < 7; ++i) {
+        paths << makeImage(media.path(), QStringLiteral("%1.jpg").arg(i));
+        addRow(paths.last(), kLoaded, kTarget);
+    }
+    QSignalSpy completed(&engine, &RunEngine::runCompleted);
+    engine.startRun(true);
+    ASSERT_TRUE(waitFor([&] { return gate.waiting() == 2; }));
+
+    // Mid-run: two workers, each bar counting its own range.
+    ProgressWindow& window = progresswindow();
+    EXPECT_TRUE(engine.isBusy());
+    EXPECT_FALSE(host.listEnabled);
+    EXPECT_TRUE(host.busy);
+    EXPECT_FALSE(window.closebtn()->isVisible());
+    EXPECT_EQ(window.theprogress(0)->maximum(), 4);
+    EXPECT_EQ(window.theprogress(1)->maximum(), 3);
+    EXPECT_EQ(window.theprogress(0)->value(), 1);
+    EXPECT_EQ(window.processinfo(0)->text(), QStringLiteral("Processing 0.jpg"));
+    EXPECT_EQ(window.processinfo(1)->text(), QStringLiteral("Processing 4.jpg"));
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GT(window.theprogress(k)->maximum(), 0) << "no bar in Qt's busy state";
+
+    // The close box is ignored while the run writes.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&window, &close);
+    EXPECT_TRUE(window.isVisible());
+
+    // Neither a second run nor a revert starts meanwhile.
+    engine.startRun(true);
+    engine.revertChanges();
+    EXPECT_EQ(model.cell(0, sCreationDate), kTarget) << "the revert did nothing";
+    EXPECT_FALSE(engine.state().isreverting);
+
+    gate.open();
+    ASSERT_TRUE(waitFor([&] { return completed.count() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(writers.callsOf(QStringLiteral("exif")).size(), 7);
+
+    // A revert holds back a run in the same way.
+    Gate revertGate;
+    writers.duringExif = [&](const QString&) { revertGate.enter(); };
+    QSignalSpy reverted(&engine, &RunEngine::revertCompleted);
+    engine.revertChanges();
+    ASSERT_TRUE(waitFor([&] { return revertGate.waiting() == 1; }));
+    EXPECT_TRUE(engine.state().isreverting);
+    EXPECT_TRUE(engine.isBusy());
+    EXPECT_FALSE(host.listEnabled);
+    EXPECT_TRUE(host.busy);
+    EXPECT_TRUE(host.timerRunning);
+    engine.startRun(true);
+    engine.revertChanges();
+    EXPECT_EQ(completed.count(), 1);
+    revertGate.open();
+    ASSERT_TRUE(waitFor([&] { return reverted.count() > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reverted.count(), 1);
+    EXPECT_FALSE(engine.isBusy());
+    EXPECT_TRUE(host.listEnabled);
+    EXPECT_FALSE(host.busy);
+    EXPECT_EQ(host.status, QStringLiteral("Status : Dates Reverted"));
+    EXPECT_EQ(writers.callsOf(QStringLiteral("exif")).size(), 14);
+}
+
+TEST_F(StandInRun, RevertWritesTheRowsOfTheLastRun) {
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        paths << makeImage(media.path(), QStringLiteral("%1.jpg").arg(i));
+        addRow(paths.last(), kLoaded, kTarget);
+    }
+    host.selected = {1, 3};
+    runAndWait(false);
+    host.selected = {0, 2};
+    QFile::remove(paths[3]);
+    const int before = int(writers.calls().size());
+    revertAndWait();
+
+    // Every row shows its dates read at load again ...
+    for (int i = 0; i < 4; ++i) {
+        for (int c : {sCreationDate, sModificationDate, sExifDate})
+            EXPECT_EQ(model.cell(i, c), kLoaded);
+        EXPECT_EQ(model.cell(i, iCreationDate), sqldatetodate(kLoaded).displayText());
+    }
+    // ... but only the files of the run are written back, file dates through datetack.
+    const QList<WriterCall> after = writers.calls().mid(before);
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0].writer, QStringLiteral("exif"));
+    EXPECT_EQ(after[0].path, paths[1]);
+    EXPECT_EQ(after[0].value, QStringLiteral("2019:05:06 07:08:09"));
+    EXPECT_EQ(after[0].worker, 1);
+    EXPECT_EQ(after[1].writer, QStringLiteral("filedatenew"));
+    EXPECT_EQ(after[1].value, QStringLiteral("'05/06/2019 07:08:09'|'05/06/2019 07:08:09'"));
+    // The missing file is reported.
+    EXPECT_EQ(engine.state().faillist, QStringList{paths[3]});
+    EXPECT_EQ(host.status, QStringLiteral("Status : 1 File could not be Reverted"));
+    ASSERT_FALSE(host.messages.isEmpty());
+    EXPECT_TRUE(host.messages.last().contains(QStringLiteral("3.jpg: The file is not there.")));
+    EXPECT_EQ(progresswindow().processinfo(0)->text(),
+              QStringLiteral("Status : Reverting Dates on Photos"));
+
+    // After the list is cleared there is nothing left to write back.
+    engine.clearworkarray();
+    list.gotprog = false;
+    const int cleared = int(writers.calls().size());
+    revertAndWait();
+    EXPECT_EQ(int(writers.calls().size()), cleared);
+    EXPECT_EQ(progresswindow().processinfo(0)->text(), QStringLiteral("Status : OK"));
+}
+
+TEST_F(StandInRun, QuitFinishesTheFilesBeingWrittenAndTakesNoMore) {
+    Gate gate;
+    writers.duringExif = [&](const QString&) { gate.enter(); };
+    for (int i = 0; i < 12; ++i)
+        addRow(makeImage(media.path(), QStringLiteral("%1.jpg").arg(i)), kLoaded, kTarget);
+    engine.startRun(true);
+    ASSERT_TRUE(waitFor([&] { return gate.waiting() == 4; }));
+
+    std::thread opener([&] {
+        QThread::msleep(200);
+        gate.open();
+    });
+    engine.stopAndWait();
+    opener.join();
+
+    // The four files being written were finished, and no worker took another row.
+    const auto exif = writers.callsOf(QStringLiteral("exif"));
+    const auto dates = writers.callsOf(QStringLiteral("filedate"));
+    EXPECT_EQ(exif.size(), 4);
+    ASSERT_EQ(dates.size(), 4);
+    std::set<QString> written;
+    for (const WriterCall& call : dates)
+        written.insert(call.path);
+    for (const WriterCall& call : exif)
+        EXPECT_EQ(written.count(call.path), 1u);
+    EXPECT_EQ(writers.endruns(), 1);
+}
+
+TEST_F(StandInRun, OneFileTwiceIsNeverWrittenByTwoWorkersAtOnce) {
+    const QString twice = makeImage(media.path(), QStringLiteral("twice.jpg"));
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    writers.duringExif = [&](const QString& path) {
+        if (path != twice)
+            return;
+        most = std::max(most.load(), ++inside);
+        QThread::msleep(50);
+        --inside;
+    };
+    // Rows 0 and 11 of twelve fall to workers 1 and 4.
+    for (int i = 0; i < 12; ++i)
+        addRow(i == 0 || i == 11 ? twice : makeImage(media.path(), QStringLiteral("%1.jpg").arg(i)),
+               kLoaded, kTarget);
+    runAndWait();
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_TRUE(engine.state().failures.empty());
+}
+
+// The real writers on real files.
+class RealRun : public RunTest {
+protected:
+    RealRun() : RunTest(true) {
+        app.linkRealExiftool();
+        app.linkBuiltDatetack();
+    }
+    AppFolder app;
+};
+
+std::time_t timeOf(const QString& sql) {
+    return sqldatetodate(sql).toTime();
+}
+
+TEST_F(RealRun, FourWorkersChangeThirteenPhotosAndTheRevertPutsThemBack) {
+    QStringList paths;
+    for (int i = 0; i < 13; ++i) {
+        paths << makeImage(media.path(), QStringLiteral("photo %1.jpg").arg(i));
+        writeTags(paths.last(), {QStringLiteral("-alldates=2019:05:06 07:08:09")});
+        setModificationTime(paths.last(), timeOf(kLoaded));
+        // Each file its own target, so a file written with another row's dates shows.
+        const QString target = QStringLiteral("2021-03-04 10:11:%1").arg(i + 10);
+        addRow(paths.last(), kLoaded, target);
+    }
+    runAndWait();
+
+    EXPECT_TRUE(engine.state().failures.empty())
+        << progresswindow().resultdetails()->toPlainText().toStdString();
+    for (int i = 0; i < 13; ++i) {
+        SCOPED_TRACE(i);
+        const QString target = QStringLiteral("2021-03-04 10:11:%1").arg(i + 10);
+        EXPECT_EQ(tagValue(paths[i], QStringLiteral("DateTimeOriginal")),
+                  sqldatetodateexiftool(target));
+        EXPECT_EQ(filetimes::modificationTime(paths[i]), timeOf(target));
+        int exif = 0;
+        for (const WriterCall& call : writers.callsOf(QStringLiteral("exif")))
+            exif += call.path == paths[i];
+        EXPECT_EQ(exif, 1);
+    }
+    EXPECT_EQ(entries(media.path()).size(), 13) << "no temporary file is left behind";
+
+    revertAndWait();
+    EXPECT_TRUE(engine.state().failures.empty()) << host.messages.join(u'\n').toStdString();
+    for (int i = 0; i < 13; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tagValue(paths[i], QStringLiteral("DateTimeOriginal")),
+                  QStringLiteral("2019:05:06 07:08:09"));
+        EXPECT_EQ(filetimes::modificationTime(paths[i]), timeOf(kLoaded));
+    }
+}
+
+TEST_F(RealRun, BackupsKeepTheOriginalsAndNeverOverwriteOneAnother) {
+    const QString backups = file(QStringLiteral("backups"));
+    host.backup = true;
+    host.backupFolder = backups + u'/';
+    QDir().mkpath(file(QStringLiteral("one")));
+    QDir().mkpath(file(QStringLiteral("two")));
+    const QString first = makeImage(file(QStringLiteral("one")), QStringLiteral("same name.jpg"));
+    const QString second =
+        makeImage(file(QStringLiteral("two")), QStringLiteral("same name.jpg"), QSize(32, 32));
+    const QString unchanged = makeImage(file(QStringLiteral("one")), QStringLiteral("kept.jpg"));
+    for (const QString& path : {first, second, unchanged})
+        setModificationTime(path, timeOf(kLoaded));
+    const QByteArray firstBytes = readAll(first);
+    const QByteArray secondBytes = readAll(second);
+    addRow(first, kLoaded, kTarget);
+    addRow(second, kLoaded, kTarget);
+    addRow(unchanged, kLoaded, kLoaded);
+
+    runAndWait();
+
+    EXPECT_EQ(entries(backups),
+              (QStringList{QStringLiteral("same name (2).jpg"), QStringLiteral("same name.jpg")}));
+    EXPECT_EQ(readAll(backups + QStringLiteral("/same name.jpg")), firstBytes);
+    EXPECT_EQ(readAll(backups + QStringLiteral("/same name (2).jpg")), secondBytes);
+    for (const QString& copy : entries(backups))
+        EXPECT_EQ(filetimes::modificationTime(backups + u'/' + copy), timeOf(kLoaded));
+    EXPECT_EQ(filetimes::modificationTime(first), timeOf(kTarget));
+    EXPECT_TRUE(progresswindow().thestatus()->text().endsWith(backups + QStringLiteral("/.")));
+}
+
+} // namespace
+} // namespace qs::test

@@ -1,0 +1,146 @@
+#include "tests/batch/runfixture.h"
+
+#include "batch/progresswindow.h"
+#include "mediadates/datetexts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QThread>
+
+namespace qs::test {
+
+QList<WriterCall> RecordingWriters::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+QList<WriterCall> RecordingWriters::callsOf(const QString& writer) const {
+    QList<WriterCall> found;
+    for (const WriterCall& call : calls())
+        if (call.writer == writer)
+            found << call;
+    return found;
+}
+
+void RecordingWriters::record(WriterCall call) {
+    std::lock_guard lock(mutex_);
+    calls_ << std::move(call);
+}
+
+void RecordingWriters::startengine() {
+    ++startengines_;
+    if (real_)
+        writers_.startengine();
+}
+
+BackupResult RecordingWriters::makebackup(const QString& path, const QString& ibackuppath) {
+    record({QStringLiteral("backup"), path, ibackuppath, 0});
+    if (failBackups.contains(path))
+        return {WriteResult::failed(QStringLiteral("the disk is full")), QString()};
+    if (real_)
+        return writers_.makebackup(path, ibackuppath);
+    BackupResult result;
+    result.outcome = WriteResult::Outcome::Written;
+    return result;
+}
+
+ExifWriteResult RecordingWriters::updateexiftooldatenonstore(const QString& path,
+                                                             const QString& date, qint64 worker) {
+    record({QStringLiteral("exif"), path, date, worker});
+    if (duringExif)
+        duringExif(path);
+    if (const auto raise = raiseFor.find(path); raise != raiseFor.end())
+        throw Error(raise->second);
+    if (real_)
+        return writers_.updateexiftooldatenonstore(path, date, worker);
+    ExifWriteResult result;
+    result.outcome = WriteResult::Outcome::Written;
+    return result;
+}
+
+WriteResult RecordingWriters::updatefiledate(const QString& path, const DateValue& creation,
+                                             const DateValue& modification) {
+    record(
+        {QStringLiteral("filedate"), path, creation.sqlText() + u'|' + modification.sqlText(), 0});
+    if (failFileDates.contains(path))
+        return WriteResult::failed(QStringLiteral("refused"));
+    if (real_)
+        return writers_.updatefiledate(path, creation, modification);
+    return WriteResult::wrote();
+}
+
+WriteResult RecordingWriters::updatefiledatenew(const QString& path, const QString& creation,
+                                                const QString& modification, qint64 unused) {
+    record({QStringLiteral("filedatenew"), path, creation + u'|' + modification, unused});
+    if (failFileDates.contains(path))
+        return WriteResult::failed(QStringLiteral("refused"));
+    if (real_)
+        return writers_.updatefiledatenew(path, creation, modification, unused);
+    return WriteResult::wrote();
+}
+
+RunTest::RunTest(bool realWriters) : writers(realWriters) {
+    if (!realWriters)
+        engine.setPause([this](double) { ++pauses; });
+}
+
+RunTest::~RunTest() {
+    // The window is shared by every test: the next one begins with no run in progress.
+    if (ProgressWindow* window = existingprogresswindow()) {
+        window->setRunInProgress(false);
+        window->hide();
+    }
+}
+
+void RunTest::addRow(const QString& path, const QString& loaded, const QString& target) {
+    addRow(path, {loaded, loaded, loaded}, {target, target, target});
+}
+
+void RunTest::addRow(const QString& path, const QStringList& loaded, const QStringList& target) {
+    const auto display = [](const QString& sql) {
+        try {
+            return sqldatetodate(sql).displayText();
+        } catch (const DateTextError&) {
+            return QString();
+        }
+    };
+    QStringList cells{QFileInfo(path).fileName(), display(target[0]), display(target[1]),
+                      display(target[2]), path};
+    cells << target << loaded << QStringLiteral("good");
+    model.appendRow(cells);
+}
+
+bool RunTest::waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void RunTest::runAndWait(bool selectedall) {
+    QSignalSpy completed(&engine, &RunEngine::runCompleted);
+    engine.startRun(selectedall);
+    ASSERT_TRUE(waitFor([&] { return completed.count() > 0; })) << "the run did not complete";
+    // A second completion would come through the event loop right after the first.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_FALSE(engine.state().isrunning);
+}
+
+void RunTest::revertAndWait() {
+    QSignalSpy completed(&engine, &RunEngine::revertCompleted);
+    engine.revertChanges();
+    if (engine.state().isreverting) {
+        ASSERT_TRUE(waitFor([&] { return completed.count() > 0; })) << "the revert did not end";
+    }
+    EXPECT_FALSE(engine.state().isreverting);
+}
+
+} // namespace qs::test
