@@ -1,0 +1,207 @@
+#include "preview/previewpane.h"
+
+#include "medialist/medialistmodel.h"
+#include "preview/fitrules.h"
+#include "preview/previewpicture.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+
+namespace qs {
+
+namespace {
+// The viewer's and the player's size in the window's layout.
+constexpr QSize kViewerSize(488, 250);
+constexpr QSize kPlayerSize(472, 250);
+constexpr int kStartVolume = 80;
+} // namespace
+
+void choosevideobackend() {
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+PreviewPane::PreviewPane(const MediaListModel& model, PreviewHost& host, QWidget* parent)
+    : QWidget(parent), model_(model), host_(host) {
+    setObjectName(QStringLiteral("previewpane"));
+
+    imagepreview_ = new QLabel(this);
+    imagepreview_->setObjectName(QStringLiteral("imagepreview"));
+    imagepreview_->setAccessibleName(QStringLiteral("Preview"));
+    imagepreview_->setAlignment(Qt::AlignCenter);
+    imagepreview_->setMinimumSize(kViewerSize);
+    imagepreview_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    videoplayer_ = new QWidget(this);
+    videoplayer_->setObjectName(QStringLiteral("videoplayer"));
+    videoplayer_->setAccessibleName(QStringLiteral("Video Player"));
+    videoplayer_->setMinimumSize(kPlayerSize);
+    videoplayer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    video_ = new QVideoWidget(videoplayer_);
+    video_->setObjectName(QStringLiteral("videoplayerview"));
+    video_->setAccessibleName(QStringLiteral("Video"));
+
+    playpause_ = new QToolButton(videoplayer_);
+    playpause_->setObjectName(QStringLiteral("videoplayerplay"));
+    playpause_->setAutoRaise(true);
+    position_ = new QSlider(Qt::Horizontal, videoplayer_);
+    position_->setObjectName(QStringLiteral("videoplayerposition"));
+    position_->setAccessibleName(QStringLiteral("Position"));
+    position_->setToolTip(QStringLiteral("Position"));
+    auto* volumeLabel = new QLabel(videoplayer_);
+    volumeLabel->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(16, 16));
+    volumeLabel->setAccessibleName(QStringLiteral("Volume"));
+    volume_ = new QSlider(Qt::Horizontal, videoplayer_);
+    volume_->setObjectName(QStringLiteral("videoplayervolume"));
+    volume_->setAccessibleName(QStringLiteral("Volume"));
+    volume_->setToolTip(QStringLiteral("Volume"));
+    volume_->setRange(0, 100);
+    volume_->setValue(kStartVolume);
+    volume_->setMaximumWidth(80);
+    volumeLabel->setBuddy(volume_);
+
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(2, 0, 2, 0);
+    controls->addWidget(playpause_);
+    controls->addWidget(position_, 1);
+    controls->addWidget(volumeLabel);
+    controls->addWidget(volume_);
+    auto* playerLayout = new QVBoxLayout(videoplayer_);
+    playerLayout->setContentsMargins(0, 0, 0, 0);
+    playerLayout->setSpacing(2);
+    playerLayout->addWidget(video_, 1);
+    playerLayout->addLayout(controls);
+
+    // Both controls lie in one place; their visibility alone decides which one is seen.
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(imagepreview_, 0, 0);
+    layout->addWidget(videoplayer_, 0, 0);
+
+    player_ = new QMediaPlayer(this);
+    audio_ = new QAudioOutput(this);
+    audio_->setVolume(kStartVolume / 100.0);
+    player_->setVideoOutput(video_);
+
+    connect(playpause_, &QToolButton::clicked, this, [this] {
+        if (player_->playbackState() == QMediaPlayer::PlayingState)
+            player_->pause();
+        else
+            player_->play();
+    });
+    connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { updateplaybutton(); });
+    connect(player_, &QMediaPlayer::durationChanged, this,
+            [this](qint64 duration) { position_->setRange(0, int(duration)); });
+    connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        if (!position_->isSliderDown())
+            position_->setValue(int(position));
+    });
+    connect(position_, &QSlider::sliderMoved, this,
+            [this](int position) { player_->setPosition(position); });
+    connect(volume_, &QSlider::valueChanged, this,
+            [this](int volume) { audio_->setVolume(volume / 100.0); });
+    updateplaybutton();
+
+    imagepreview_Opening();
+    videoplayer_Opening();
+}
+
+PreviewPane::~PreviewPane() {
+    player_->stop();
+}
+
+void PreviewPane::imagepreview_Opening() {
+    // The groove frame of an image well.
+    imagepreview_->setFrameStyle(QFrame::Box | QFrame::Sunken);
+}
+
+void PreviewPane::videoplayer_Opening() {
+    videoplayer_->hide();
+}
+
+void PreviewPane::Dopreviewrow(int row) {
+    try {
+        const QString path = model_.cell(row, iFullPath);
+        stopvideo();
+        if (!QFileInfo::exists(path))
+            return;
+        switch (previewkind(path)) {
+        case PreviewKind::Video:
+            playvideo(path);
+            return;
+        case PreviewKind::Photo:
+            showphoto(path);
+            return;
+        case PreviewKind::Other:
+            clearpicture();
+            return;
+        }
+    } catch (const std::exception&) {
+        // A row that has gone meanwhile shows nothing new.
+    }
+}
+
+void PreviewPane::playvideo(const QString& path) {
+    host_.setPerFileTabLabel(QString::fromLatin1(kVideoTabLabel));
+    imagepreview_->hide();
+    videoplayer_->show();
+    // Qt 6.4's FFmpeg backend crashes when it plays sound without an audio device, so the
+    // sound goes out only where there is one.
+    player_->setAudioOutput(QMediaDevices::audioOutputs().isEmpty() ? nullptr : audio_);
+    player_->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    player_->play();
+}
+
+void PreviewPane::showphoto(const QString& path) {
+    host_.setPerFileTabLabel(QString::fromLatin1(kPhotoTabLabel));
+    imagepreview_->show();
+    videoplayer_->hide();
+    const QSize viewer = imagepreview_->contentsRect().size();
+    try {
+        const QImage picture = loadpicture(path, viewer);
+        if (picture.isNull()) {
+            clearpicture();
+            return;
+        }
+        imagepreview_->setPixmap(QPixmap::fromImage(picture));
+        imagepreview_->update();
+    } catch (...) {
+        clearpicture();
+    }
+}
+
+void PreviewPane::clearpicture() {
+    imagepreview_->clear();
+}
+
+void PreviewPane::stopvideo() {
+    if (isplaying())
+        player_->stop();
+}
+
+bool PreviewPane::isplaying() const {
+    return player_->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void PreviewPane::updateplaybutton() {
+    const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
+    playpause_->setIcon(
+        style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    const QString text = playing ? QStringLiteral("Pause") : QStringLiteral("Play");
+    playpause_->setToolTip(text);
+    playpause_->setAccessibleName(text);
+}
+
+} // namespace qs

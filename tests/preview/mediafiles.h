@@ -1,0 +1,36 @@
+#pragma once
+
+#include "tests/support/fixtures.h"
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <ostream>
+
+inline std::ostream& operator<<(std::ostream& out, QSize size) {
+    return out << size.width() << " x " << size.height();
+}
+inline void PrintTo(QSize size, std::ostream* out) {
+    *out << size;
+}
+
+// Media files of the preview tests, made by the real tools.
+namespace qs::test {
+
+// A JPEG written by Qt in one colour, with an EXIF thumbnail in another colour when
+// thumbnail is valid (exiftool puts it in).
+QString makeJpeg(const QString& folder, const QString& name, QSize size, QColor colour,
+                 QColor thumbnail = QColor());
+// A DNG of linear RGB data: a TIFF written by Qt that exiftool makes a DNG of. LibRaw and
+// half_mt decode it; Qt's TIFF reader does not.
+QString makeDng(const QString& folder, const QString& name, QSize size = QSize(96, 64));
+// A file of bytes that no decoder takes for a picture or a video.
+QString makeJunk(const QString& folder, const QString& name);
+
+// The colour in the middle of a picture.
+QColor middle(const QImage& image);
+// True when two colours differ by at most tolerance in each channel.
+bool near(QColor a, QColor b, int tolerance = 40);
+
+} // namespace qs::test

@@ -1,0 +1,158 @@
+#include "medialist/medialistmodel.h"
+#include "preview/fitrules.h"
+#include "preview/previewpane.h"
+#include "tests/preview/mediafiles.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMediaPlayer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace qs;
+using namespace qs::test;
+
+namespace {
+
+// The application chooses its video backend before the application object exists; so does
+// this test program, before main.
+const bool kBackendChosen = [] {
+    choosevideobackend();
+    return true;
+}();
+
+class RecordingTab : public PreviewHost {
+public:
+    QStringList labels;
+    void setPerFileTabLabel(const QString& label) override { labels << label; }
+    QString label() const { return labels.isEmpty() ? QString() : labels.last(); }
+};
+
+class PreviewPaneTest : public ::testing::Test {
+protected:
+    PreviewPaneTest() {
+        EXPECT_TRUE(kBackendChosen);
+        pane.imagepreview()->setFixedSize(492, 254);
+        pane.show();
+    }
+
+    int addrow(const QString& path) {
+        QStringList cells(kMediaRowCells);
+        cells[iFilename] = QFileInfo(path).fileName();
+        cells[iFullPath] = path;
+        model.appendRow(cells);
+        return model.rows() - 1;
+    }
+    bool photoshown() const {
+        return pane.imagepreview()->isVisibleTo(&pane) && !pane.videoplayer()->isVisibleTo(&pane);
+    }
+    bool videoshown() const {
+        return !pane.imagepreview()->isVisibleTo(&pane) && pane.videoplayer()->isVisibleTo(&pane);
+    }
+    QSize shown() const { return pane.imagepreview()->pixmap().size(); }
+    bool waitplaying() {
+        return QTest::qWaitFor([&] { return pane.isplaying(); }, 10000);
+    }
+
+    QTemporaryDir media;
+    MediaListModel model;
+    RecordingTab tab;
+    PreviewPane pane{model, tab};
+};
+
+} // namespace
+
+TEST_F(PreviewPaneTest, OpensWithThePlayerHiddenAndNamedControls) {
+    EXPECT_TRUE(photoshown());
+    EXPECT_EQ(pane.findChild<QLabel*>(QStringLiteral("imagepreview")), pane.imagepreview());
+    for (const char* name :
+         {"videoplayer", "videoplayerplay", "videoplayerposition", "videoplayervolume"}) {
+        QWidget* control = pane.findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << name;
+    }
+}
+
+TEST_F(PreviewPaneTest, PhotoIsFittedIntoTheViewer) {
+    const QSize viewer = pane.imagepreview()->contentsRect().size();
+    ASSERT_EQ(viewer, QSize(488, 250));
+    const int photo = addrow(
+        makeJpeg(media.path(), QStringLiteral("IMG_1.JPG"), QSize(1000, 700), QColor(40, 90, 220)));
+    pane.Dopreviewrow(photo);
+    EXPECT_TRUE(photoshown());
+    EXPECT_EQ(tab.label(), QString::fromLatin1(kPhotoTabLabel));
+    EXPECT_EQ(shown(), QSize(357, 250));
+
+    const int heic = addrow(makeHeic(media.path(), QStringLiteral("Img_2.Heic")));
+    pane.Dopreviewrow(heic);
+    EXPECT_EQ(shown(), QSize(128, 96)) << "never enlarged";
+
+    // A photo that cannot be decoded clears the viewer and keeps the photo state.
+    pane.Dopreviewrow(addrow(makeJunk(media.path(), QStringLiteral("letter.jpg"))));
+    EXPECT_TRUE(pane.imagepreview()->pixmap().isNull());
+    EXPECT_TRUE(photoshown());
+    EXPECT_EQ(tab.label(), QString::fromLatin1(kPhotoTabLabel));
+}
+
+TEST_F(PreviewPaneTest, SwitchesBetweenVideoPhotoAndOtherFiles) {
+    const int photo = addrow(
+        makeJpeg(media.path(), QStringLiteral("a.jpg"), QSize(534, 300), QColor(40, 90, 220)));
+    const int mp4 = addrow(makeVideo(media.path(), QStringLiteral("clip.mp4")));
+    const int mov = addrow(makeVideo(media.path(), QStringLiteral("clip two.MOV")));
+    const int avif = addrow(makeJunk(media.path(), QStringLiteral("still.avif")));
+    const QString gone =
+        makeJpeg(media.path(), QStringLiteral("gone.jpg"), QSize(64, 48), QColor(40, 90, 220));
+    const int missing = addrow(gone);
+    QFile::remove(gone);
+
+    pane.Dopreviewrow(photo);
+    EXPECT_EQ(shown(), QSize(444, 250));
+
+    pane.Dopreviewrow(mp4);
+    EXPECT_TRUE(videoshown());
+    EXPECT_EQ(tab.label(), QString::fromLatin1(kVideoTabLabel));
+    EXPECT_TRUE(waitplaying()) << "the video starts playing on selection";
+
+    pane.Dopreviewrow(photo);
+    EXPECT_FALSE(pane.isplaying());
+    EXPECT_TRUE(photoshown());
+    EXPECT_EQ(tab.label(), QString::fromLatin1(kPhotoTabLabel));
+    EXPECT_EQ(shown(), QSize(444, 250));
+
+    pane.Dopreviewrow(mov);
+    EXPECT_TRUE(waitplaying());
+    EXPECT_EQ(pane.player()->source().toLocalFile(), model.cell(mov, iFullPath));
+
+    // A file of neither list after a video: the video stops, the viewer's picture goes, the
+    // player stays visible and the tab keeps its label.
+    const int labels = int(tab.labels.size());
+    pane.Dopreviewrow(avif);
+    EXPECT_FALSE(pane.isplaying());
+    EXPECT_TRUE(videoshown());
+    EXPECT_TRUE(pane.imagepreview()->pixmap().isNull());
+    EXPECT_EQ(tab.labels.size(), labels);
+
+    // A missing file only stops a playing video.
+    pane.Dopreviewrow(mp4);
+    ASSERT_TRUE(waitplaying());
+    pane.Dopreviewrow(missing);
+    EXPECT_FALSE(pane.isplaying());
+    EXPECT_TRUE(videoshown());
+    EXPECT_EQ(tab.label(), QString::fromLatin1(kVideoTabLabel));
+
+    // A row that does not exist changes nothing and raises nothing.
+    pane.Dopreviewrow(99);
+    EXPECT_TRUE(videoshown());
+}
+
+TEST_F(PreviewPaneTest, BrokenVideoShowsThePlayerWithoutAMessage) {
+    pane.Dopreviewrow(addrow(makeJunk(media.path(), QStringLiteral("broken.mp4"))));
+    EXPECT_TRUE(videoshown());
+    EXPECT_EQ(tab.label(), QString::fromLatin1(kVideoTabLabel));
+    QTest::qWait(300);
+    pane.Dopreviewrow(addrow(
+        makeJpeg(media.path(), QStringLiteral("after.jpg"), QSize(64, 48), QColor(40, 90, 220))));
+    EXPECT_TRUE(photoshown());
+    EXPECT_EQ(shown(), QSize(64, 48));
+}

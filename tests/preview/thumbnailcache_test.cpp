@@ -1,0 +1,187 @@
+#include "platform/places.h"
+#include "preview/converters.h"
+#include "preview/thumbnailcache.h"
+#include "tests/medialist/listfixture.h"
+#include "tests/preview/mediafiles.h"
+#include "tests/support/appfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace qs;
+using namespace qs::test;
+
+namespace {
+
+const QColor kBlue(40, 90, 220);
+const QColor kRed(220, 30, 30);
+
+class ThumbnailCache : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(thumbnailcachefolder());
+        QDir(thumbnailcachefolder()).removeRecursively();
+        app.linkRealHalfMt();
+    }
+
+    struct App : AppFolder {
+        void linkRealHalfMt() {
+            QFile::link(QStringLiteral(QS_TEST_APP_DIR "/Contents/MacOS/half_mt"),
+                        executables() + QStringLiteral("/half_mt"));
+        }
+    } app;
+    QTemporaryDir media;
+
+    QString path(const QString& name) const { return media.filePath(name); }
+    // The entry that the builder wrote for a media file.
+    QImage entry(const QString& mediaPath) const {
+        QImageReader reader(thumbnailcachepath(mediaPath));
+        return reader.read();
+    }
+    QStringList cache() const { return entries(thumbnailcachefolder()); }
+};
+
+} // namespace
+
+TEST_F(ThumbnailCache, EntriesOfRealFiles) {
+    struct Case {
+        QString file;
+        QSize size;
+    };
+    const Case cases[] = {
+        {makeJpeg(media.path(), QStringLiteral("plain.jpg"), QSize(800, 600), kBlue), {160, 119}},
+        {makeImage(media.path(), QStringLiteral("shot.png"), QSize(300, 400)), {89, 120}},
+        {makeImage(media.path(), QStringLiteral("scan.TIFF"), QSize(64, 48)), {160, 119}},
+        {makeHeic(media.path(), QStringLiteral("phone.HEIC")), {160, 119}},
+        {makeHeic(media.path(), QStringLiteral("thumbed.heic"), true), {160, 119}},
+        {makeDng(media.path(), QStringLiteral("raw.dng"), QSize(96, 64)), {160, 106}},
+        {makeVideo(media.path(), QStringLiteral("clip.mp4")), {160, 119}},
+        {makeVideo(media.path(), QStringLiteral("Clip Two.MOV")), {160, 119}},
+        // No frame: a blank picture fitted to 120 x 120.
+        {makeJunk(media.path(), QStringLiteral("broken.mp4")), {120, 120}},
+        // No picture: the blank 10 x 10 entry.
+        {makeJunk(media.path(), QStringLiteral("letter.jpg")), {10, 10}},
+    };
+    for (const Case& c : cases) {
+        loadpicturefile(c.file);
+        const QImage image = entry(c.file);
+        EXPECT_EQ(image.size(), c.size) << c.file.toStdString();
+    }
+    EXPECT_EQ(cache().size(), std::size(cases));
+    // The video's entry shows a frame, not the blank picture.
+    EXPECT_FALSE(near(middle(entry(path(QStringLiteral("clip.mp4")))), Qt::white, 10));
+    // Names with spaces keep their base name.
+    EXPECT_TRUE(thumbnailcachename(path(QStringLiteral("Clip Two.MOV")))
+                    .startsWith(QStringLiteral("Clip Two-")));
+}
+
+TEST_F(ThumbnailCache, TakesTheEmbeddedThumbnailWhenThereIsOne) {
+    const QString with =
+        makeJpeg(media.path(), QStringLiteral("with.jpg"), QSize(1600, 1200), kBlue, kRed);
+    const QString without =
+        makeJpeg(media.path(), QStringLiteral("without.jpg"), QSize(1600, 1200), kBlue);
+    loadpicturefile(with);
+    loadpicturefile(without);
+    EXPECT_TRUE(near(middle(entry(with)), kRed)) << "the EXIF thumbnail is used";
+    EXPECT_TRUE(near(middle(entry(without)), kBlue)) << "decoded at reduced size";
+    EXPECT_EQ(entry(with).size(), QSize(160, 119));
+}
+
+TEST_F(ThumbnailCache, SameNamesInTwoFoldersGetTwoEntries) {
+    QDir(media.path()).mkpath(QStringLiteral("a"));
+    QDir(media.path()).mkpath(QStringLiteral("b"));
+    const QString first =
+        makeJpeg(path(QStringLiteral("a")), QStringLiteral("IMG_1.jpg"), QSize(320, 240), kBlue);
+    const QString second =
+        makeJpeg(path(QStringLiteral("b")), QStringLiteral("IMG_1.jpg"), QSize(320, 240), kRed);
+    const QString video = makeVideo(path(QStringLiteral("a")), QStringLiteral("IMG_1.mp4"));
+    loadpicturefile(first);
+    loadpicturefile(second);
+    loadpicturefile(video);
+    EXPECT_EQ(cache().size(), 3);
+    EXPECT_TRUE(near(middle(entry(first)), kBlue));
+    EXPECT_TRUE(near(middle(entry(second)), kRed));
+    EXPECT_NE(thumbnailcachename(first), thumbnailcachename(video));
+    EXPECT_EQ(thumbnailcachename(first),
+              thumbnailcachename(path(QStringLiteral("a/../a/IMG_1.jpg"))))
+        << "one naming for the builder and the painter";
+}
+
+TEST_F(ThumbnailCache, BuildingAgainReplacesTheEntryAndAMissingFileLeavesItAlone) {
+    const QString photo =
+        makeJpeg(media.path(), QStringLiteral("again.jpg"), QSize(320, 240), kBlue);
+    loadpicturefile(photo);
+    makeJpeg(media.path(), QStringLiteral("again.jpg"), QSize(240, 320), kRed);
+    loadpicturefile(photo);
+    EXPECT_EQ(entry(photo).size(), QSize(89, 120));
+    QFile::remove(photo);
+    loadpicturefile(photo);
+    EXPECT_EQ(entry(photo).size(), QSize(89, 120));
+    EXPECT_EQ(cache().size(), 1);
+}
+
+TEST_F(ThumbnailCache, HalfMtRouteLeavesNothingBesideThePhoto) {
+    const QString orf = makeDng(media.path(), QStringLiteral("X.orf"));
+    writeAll(orf + QStringLiteral(".ppm"), "the user's own file");
+    const QStringList before = entries(media.path());
+    loadpicturefile(orf);
+    EXPECT_EQ(entry(orf).size(), QSize(160, 106)) << "half_mt's picture";
+    EXPECT_EQ(entries(media.path()), before);
+    EXPECT_EQ(readAll(orf + QStringLiteral(".ppm")), QByteArray("the user's own file"));
+
+    QFile::remove(app.executables() + QStringLiteral("/half_mt"));
+    loadpicturefile(orf);
+    EXPECT_EQ(entry(orf).size(), QSize(10, 10)) << "no half_mt: the blank entry";
+}
+
+TEST_F(ThumbnailCache, GprWithoutAPictureGivesTheBlankEntry) {
+    const QString gpr = makeJunk(media.path(), QStringLiteral("GOPR0042.GPR"));
+    loadpicturefile(gpr);
+    EXPECT_EQ(entry(gpr).size(), QSize(10, 10)) << "gpr_tool missing";
+
+    writeScript(app.executables() + QStringLiteral("/gpr_tool"), QStringLiteral("exit 0"));
+    loadpicturefile(gpr);
+    EXPECT_EQ(entry(gpr).size(), QSize(10, 10)) << "gpr_tool wrote nothing";
+
+    const QString jpeg =
+        makeJpeg(media.path(), QStringLiteral("converted.jpg"), QSize(400, 300), kRed);
+    writeScript(app.executables() + QStringLiteral("/gpr_tool"),
+                QStringLiteral("cp '%1' \"$4\"").arg(jpeg));
+    loadpicturefile(gpr);
+    EXPECT_EQ(entry(gpr).size(), QSize(160, 119));
+    EXPECT_TRUE(near(middle(entry(gpr)), kRed));
+}
+
+TEST_F(ThumbnailCache, AnUnwritableCacheFolderDoesNotStopALoad) {
+    // A file where the folder should be: no entry can be made, whoever runs the test.
+    QDir(thumbnailcachefolder()).removeRecursively();
+    writeAll(thumbnailcachefolder(), "in the way");
+
+    FileTypes1::Initialize();
+    MediaListModel model;
+    MainState state;
+    RecordingHost host;
+    MediaList list(model, state, host);
+    list.setPause([](double) {});
+    host.thumbnails = true;
+    host.onThumbnail = [](const QString& file) { loadpicturefile(file); };
+    host.chosenFiles = {makeJpeg(media.path(), QStringLiteral("one.jpg"), QSize(64, 48), kBlue),
+                        makeVideo(media.path(), QStringLiteral("two.mp4"))};
+    list.loadfiles();
+    EXPECT_EQ(model.rows(), 2);
+    EXPECT_EQ(host.uncaught.size(), 0);
+    EXPECT_EQ(readAll(thumbnailcachefolder()), QByteArray("in the way"));
+    QFile::remove(thumbnailcachefolder());
+}
+
+TEST_F(ThumbnailCache, ReaderFitsAgainAndRaisesOnAnUndecodableEntry) {
+    const QString photo =
+        makeJpeg(media.path(), QStringLiteral("read.jpg"), QSize(4000, 3000), kBlue);
+    loadpicturefile(photo);
+    EXPECT_EQ(loadpicturefast(thumbnailcachepath(photo)).size(), QSize(160, 118));
+    EXPECT_EQ(loadpicturefast(path(QStringLiteral("missing.jpg"))).size(), QSize(10, 10));
+    EXPECT_THROW(loadpicturefast(makeJunk(media.path(), QStringLiteral("junk.jpg"))), Error);
+}
