@@ -86,13 +86,30 @@ qint64 DateValue::secondsSince(const DateValue& other) const {
 }
 
 QString DateValue::sqlText() const {
-    return QStringLiteral("%1-%2-%3 %4:%5:%6")
-        .arg(year_, 4, 10, QChar(u'0'))
-        .arg(month_, 2, 10, QChar(u'0'))
-        .arg(day_, 2, 10, QChar(u'0'))
-        .arg(hour_, 2, 10, QChar(u'0'))
-        .arg(minute_, 2, 10, QChar(u'0'))
-        .arg(second_, 2, 10, QChar(u'0'));
+    // Written digit by digit: QString::arg() takes about 2 microseconds per text, too slow
+    // for the list-wide commands, which make tens of thousands of them at a press.
+    QString text(19, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto put = [&out](int number, int digits) {
+        for (int i = digits - 1; i >= 0; --i) {
+            out[i] = QChar(u'0' + number % 10);
+            number /= 10;
+        }
+        out += digits;
+    };
+    const auto separator = [&out](char16_t character) { *out++ = QChar(character); };
+    put(year_, 4);
+    separator(u'-');
+    put(month_, 2);
+    separator(u'-');
+    put(day_, 2);
+    separator(u' ');
+    put(hour_, 2);
+    separator(u':');
+    put(minute_, 2);
+    separator(u':');
+    put(second_, 2);
+    return text;
 }
 
 QString DateValue::displayText() const {

@@ -54,8 +54,32 @@ const QString& MediaListModel::cell(int row, int column) const {
 void MediaListModel::setCell(int row, int column, const QString& text) {
     check(row, column);
     rows_[size_t(row)][size_t(column)] = text;
+    if (batchDepth_ > 0) {
+        batchFirstRow_ = batchFirstRow_ < 0 ? row : std::min(batchFirstRow_, row);
+        batchLastRow_ = std::max(batchLastRow_, row);
+        return;
+    }
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+}
+
+MediaListModel::BatchedChanges::BatchedChanges(MediaListModel& model) : model_(model) {
+    ++model_.batchDepth_;
+}
+
+MediaListModel::BatchedChanges::~BatchedChanges() {
+    if (--model_.batchDepth_ == 0)
+        model_.endBatch();
+}
+
+void MediaListModel::endBatch() {
+    const int first = batchFirstRow_;
+    const int last = std::min(batchLastRow_, rows() - 1);
+    batchFirstRow_ = batchLastRow_ = -1;
+    if (first < 0 || first > last)
+        return;
+    emit dataChanged(index(first, 0), index(last, kMediaRowCells - 1),
+                     {Qt::DisplayRole, Qt::EditRole});
 }
 
 const MediaRow& MediaListModel::row(int row) const {
@@ -66,6 +90,7 @@ const MediaRow& MediaListModel::row(int row) const {
 void MediaListModel::removeAllRows() {
     beginResetModel();
     rows_.clear();
+    batchFirstRow_ = batchLastRow_ = -1;
     endResetModel();
 }
 

@@ -59,10 +59,28 @@ public:
     // main window finds its current row again with it.
     int findRowByPath(const QString& path, int from = 0) const;
 
+    // While one lives, cell writes report no change of their own; when the last one ends,
+    // the rows written meanwhile are reported in one dataChanged, so a list-wide command
+    // over thousands of rows makes the view repaint once and not once per cell.
+    class BatchedChanges {
+    public:
+        explicit BatchedChanges(MediaListModel& model);
+        ~BatchedChanges();
+        BatchedChanges(const BatchedChanges&) = delete;
+        BatchedChanges& operator=(const BatchedChanges&) = delete;
+
+    private:
+        MediaListModel& model_;
+    };
+
 private:
     void check(int row, int column) const;
+    void endBatch();
 
     std::vector<MediaRow> rows_;
+    int batchDepth_ = 0;
+    int batchFirstRow_ = -1; // the rows written during the batch, -1 for none
+    int batchLastRow_ = -1;
 };
 
 } // namespace qs
