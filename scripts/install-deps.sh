@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev
     libimage-exiftool-perl libraw-bin
     ffmpeg libheif-examples
+    breeze-icon-theme
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,472 @@
+#include "daterescue/daterescuemodule.h"
+
+#include "controls/dateentries.h"
+#include "daterescue/rescueextensions.h"
+#include "mediadates/filesystemwriters.h"
+#include "medialist/filetypes.h"
+#include "medialist/medialist.h"
+#include "medialist/openfilters.h"
+#include "platform/errors.h"
+#include "platform/names.h"
+#include "platform/pause.h"
+#include "platform/places.h"
+#include "ui_daterescuemodule.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolBar>
+#include <sys/stat.h>
+
+namespace qs {
+
+namespace {
+
+QPointer<daterescuemodule> instance;
+std::function<void(QMainWindow*)> menubarbuilder;
+std::function<QString()> readpath;
+std::function<void(const QString&)> writepath;
+QString ownpath;
+std::shared_ptr<RescueDialogs> dialogs;
+std::function<void(std::exception_ptr)> errorhandler;
+
+RescueDialogs& thedialogs() {
+    if (!dialogs)
+        dialogs = std::make_shared<WidgetDialogs>();
+    return *dialogs;
+}
+
+void writecurrentpath(const QString& path) {
+    if (writepath)
+        writepath(path);
+    else
+        ownpath = path;
+}
+
+QString errortext(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("An unknown error occurred.");
+    }
+}
+
+void reporterror(QWidget* parent, std::exception_ptr error) {
+    if (errorhandler) {
+        errorhandler(error);
+        return;
+    }
+    thedialogs().tell(parent,
+                      RescueMessage{QStringLiteral("An error occurred"), errortext(error), true});
+}
+
+// The column is wider than any path, so long paths are scrolled sideways, not cut.
+constexpr int kPathColumnWidth = 3000;
+// The help text is set smaller than the window's other texts.
+constexpr double kHelpTextScale = 11.0 / 13.0;
+
+struct ToolbarItem {
+    const char* identifier;
+    const char* label;
+    const char* icon; // a freedesktop icon name
+    void (daterescuemodule::*command)();
+};
+
+// Hides the busy indicator when a command ends, also by an error.
+class WheelHider {
+public:
+    explicit WheelHider(QProgressBar* wheel) : wheel_(wheel) {}
+    ~WheelHider() {
+        if (wheel_)
+            wheel_->setVisible(false);
+    }
+    WheelHider(const WheelHider&) = delete;
+    WheelHider& operator=(const WheelHider&) = delete;
+
+private:
+    QPointer<QProgressBar> wheel_;
+};
+
+} // namespace
+
+// Marks the window busy for the life of one command. A close that was asked for meanwhile
+// happens once the command has ended.
+class daterescuemodule::BusyClaim {
+public:
+    explicit BusyClaim(daterescuemodule& window) : window_(window) { window_.busy_ = true; }
+    ~BusyClaim() {
+        window_.busy_ = false;
+        if (window_.closepending_) {
+            window_.closepending_ = false;
+            QTimer::singleShot(0, &window_, [window = &window_] { window->close(); });
+        }
+    }
+    BusyClaim(const BusyClaim&) = delete;
+    BusyClaim& operator=(const BusyClaim&) = delete;
+
+private:
+    daterescuemodule& window_;
+};
+
+daterescuemodule::daterescuemodule(QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::DateRescueForm>()), pause_(&pauseSeconds) {
+    // The open dialog's filters and the list's drops come from the type table.
+    FileTypes1::Initialize();
+    ui_->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    RescueListView* list = filelisting();
+    list->setModel(&rows_);
+    list->verticalHeader()->hide();
+    QHeaderView* header = list->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->resizeSection(0, kPathColumnWidth);
+    QFont bold = list->font();
+    bold.setBold(true);
+    list->setFont(bold);
+    connect(list, &RescueListView::itemsDropped, this, [this](const QList<QUrl>& items) {
+        // Later, so that the program that started the drag is not held for the whole load.
+        QTimer::singleShot(0, this, [this, items] { rundeferreddrop(items); });
+    });
+
+    // Only the group's caption is bold; the controls in it keep the window's font.
+    QFont caption = GroupBox1()->font();
+    caption.setBold(true);
+    GroupBox1()->setFont(caption);
+    QFont plain = font();
+    plain.setBold(false);
+    for (QWidget* child : GroupBox1()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setFont(plain);
+    QFont small = Label3()->font();
+    small.setPointSizeF(small.pointSizeF() * kHelpTextScale);
+    Label3()->setFont(small);
+
+    // The preset date and time start at the moment of opening; they are not limited.
+    const DateValue now = DateValue::now();
+    DateControl1()->setDateValue(now);
+    TimeControl1()->setTimeValue(now);
+    ProgressWheel1()->setVisible(false);
+
+    buildtoolbar();
+    if (menubarbuilder)
+        menubarbuilder(this);
+}
+
+daterescuemodule::~daterescuemodule() {
+    if (instance == this)
+        instance = nullptr;
+}
+
+RescueListView* daterescuemodule::filelisting() const {
+    return ui_->filelisting;
+}
+QGroupBox* daterescuemodule::GroupBox1() const {
+    return ui_->GroupBox1;
+}
+TimeEntry* daterescuemodule::TimeControl1() const {
+    return ui_->TimeControl1;
+}
+DateEntry* daterescuemodule::DateControl1() const {
+    return ui_->DateControl1;
+}
+QLabel* daterescuemodule::Label2() const {
+    return ui_->Label2;
+}
+QComboBox* daterescuemodule::datetype() const {
+    return ui_->datetype;
+}
+QLabel* daterescuemodule::Label1() const {
+    return ui_->Label1;
+}
+QProgressBar* daterescuemodule::ProgressWheel1() const {
+    return ui_->ProgressWheel1;
+}
+QLabel* daterescuemodule::Label3() const {
+    return ui_->Label3;
+}
+
+void daterescuemodule::setPause(Pause pause) {
+    pause_ = pause ? std::move(pause) : Pause(&pauseSeconds);
+}
+
+void daterescuemodule::buildtoolbar() {
+    static const ToolbarItem items[] = {
+        {"loadfiles", "Load Files", "image-x-generic", &daterescuemodule::loadfiles},
+        {"loadfolders", "Load Folders", "folder-pictures", &daterescuemodule::loadfolders},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"changenow", "Change Now", "document-open-recent", &daterescuemodule::changenow},
+        {nullptr, nullptr, nullptr, nullptr},
+        {"clearlist", "Clear List", "text-x-generic", &daterescuemodule::clearlist},
+    };
+    maintoolbar_ = new QToolBar(QStringLiteral("Date Rescue"), this);
+    maintoolbar_->setObjectName(QStringLiteral("my_application_mainToolbar"));
+    // Not customisable: it cannot be moved, floated or hidden.
+    maintoolbar_->setMovable(false);
+    maintoolbar_->setFloatable(false);
+    maintoolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    maintoolbar_->toggleViewAction()->setVisible(false);
+    maintoolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    addToolBar(Qt::TopToolBarArea, maintoolbar_);
+
+    for (const ToolbarItem& item : items) {
+        if (item.identifier == nullptr) {
+            auto* space = new QWidget(maintoolbar_);
+            space->setObjectName(QStringLiteral("flexiblespace"));
+            space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            maintoolbar_->addWidget(space);
+            continue;
+        }
+        const QString label = QString::fromLatin1(item.label);
+        auto* action = new QAction(QIcon::fromTheme(QString::fromLatin1(item.icon)), label, this);
+        action->setObjectName(QString::fromLatin1(item.identifier));
+        action->setIconText(label);
+        action->setToolTip(label);
+        const auto command = item.command;
+        connect(action, &QAction::triggered, this,
+                [this, command] { guarded([&] { (this->*command)(); }); });
+        maintoolbar_->addAction(action);
+        QWidget* button = maintoolbar_->widgetForAction(action);
+        button->setObjectName(QString::fromLatin1(item.identifier) + QStringLiteral("button"));
+        button->setAccessibleName(label);
+        if (action->objectName() == QStringLiteral("changenow")) {
+            // Change Now shows no tooltip.
+            changenowbutton_ = button;
+            button->installEventFilter(this);
+        }
+    }
+}
+
+bool daterescuemodule::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == changenowbutton_ && event->type() == QEvent::ToolTip)
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void daterescuemodule::guarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (...) {
+        reporterror(this, std::current_exception());
+    }
+}
+
+void daterescuemodule::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        closepending_ = true;
+        event->ignore();
+        return;
+    }
+    // From now on the accessor makes a new window; this one is deleted.
+    if (instance == this)
+        instance = nullptr;
+    QMainWindow::closeEvent(event);
+}
+
+QString daterescuemodule::startfolder() const {
+    const QString current = daterescue::currentpath();
+    return current.trimmed().isEmpty() ? places::picturesFolder() : current;
+}
+
+DateValue daterescuemodule::presetdate() const {
+    return DateValue::fromDateTime(DateControl1()->date(), TimeControl1()->time());
+}
+
+void daterescuemodule::loadfiles() {
+    if (busy_)
+        return;
+    BusyClaim claim(*this);
+    const QStringList chosen = thedialogs().chooseFiles(this, QString::fromLatin1(kLoadFilesPrompt),
+                                                        startfolder(), daterescueopenfilters());
+    pause_(kLoadPauseSeconds);
+    for (const QString& path : chosen)
+        rows_.append(path);
+}
+
+void daterescuemodule::loadfolders() {
+    if (busy_)
+        return;
+    BusyClaim claim(*this);
+    WheelHider hider(ProgressWheel1());
+    const QString folder =
+        thedialogs().chooseFolder(this, QString::fromLatin1(kLoadFolderPrompt), startfolder());
+    if (folder.isEmpty())
+        return;
+    const bool subfolders = thedialogs().ask(this, subfolderquestion());
+    ProgressWheel1()->setVisible(true);
+    pause_(kLoadPauseSeconds);
+    writecurrentpath(folder);
+    loadrecursive(folder, subfolders);
+}
+
+void daterescuemodule::loadrecursive(const QString& folder, bool subfolders) {
+    Entered entered;
+    scanfolder(folder, subfolders, entered);
+}
+
+void daterescuemodule::scanfolder(const QString& folder, bool subfolders, Entered& entered) {
+    // An application is one item to the user, never a folder of photos.
+    if (QFileInfo(folder).fileName().endsWith(QStringLiteral(".app"), Qt::CaseInsensitive))
+        return;
+    struct stat info;
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        !entered.insert({info.st_dev, info.st_ino}).second)
+        return;
+    // The names as the folder lists them, taken before any sub-folder is entered, so a deep
+    // tree holds no open folder per level.
+    const QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    qint64 counter = 0;
+    for (const QString& name : names) {
+        ++counter;
+        QFileInfo item(QDir(folder).filePath(name));
+        if (item.isSymLink()) {
+            // A link counts as the item it leads to; a dangling one as nothing.
+            const QString target = item.canonicalFilePath();
+            item = target.isEmpty() ? QFileInfo() : QFileInfo(target);
+        }
+        if (item.isDir()) {
+            if (subfolders)
+                scanfolder(item.filePath(), true, entered);
+        } else if (item.isFile() && endsWithAny(item.fileName(), rescuescanextensions())) {
+            rows_.append(item.filePath());
+        }
+        if (counter >= kRescueScanPauseEvery && counter % kRescueScanPauseEvery == 0)
+            pause_(kRescueScanPauseSeconds);
+    }
+}
+
+void daterescuemodule::filelisting_DropObject(const QList<QUrl>& items) {
+    if (busy_)
+        return;
+    BusyClaim claim(*this);
+    pause_(kDropStartPauseSeconds);
+    for (const QUrl& url : items) {
+        if (!url.isLocalFile())
+            break;
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        const QFileInfo item(path);
+        writecurrentpath(path);
+        if (item.isDir() &&
+            !item.fileName().endsWith(QStringLiteral(".APP"), Qt::CaseInsensitive)) {
+            loadrecursive(path, true);
+            continue;
+        }
+        if (endsWithAny(item.fileName(), rescuedropextensions()))
+            rows_.append(path);
+    }
+}
+
+void daterescuemodule::rundeferreddrop(const QList<QUrl>& items) {
+    if (busy_) {
+        QTimer::singleShot(kRescueDropRetryMilliseconds, this,
+                           [this, items] { rundeferreddrop(items); });
+        return;
+    }
+    guarded([&] { filelisting_DropObject(items); });
+}
+
+void daterescuemodule::clearlist() {
+    if (busy_)
+        return;
+    rows_.removeAllRows();
+}
+
+void daterescuemodule::changenow() {
+    if (busy_)
+        return;
+    BusyClaim claim(*this);
+    WheelHider hider(ProgressWheel1());
+    ProgressWheel1()->setVisible(true);
+    const ToolSetter tool = [this](const QString& path, const QString& creation,
+                                   const QString& modification) {
+        return updatefiledatenew(path, creation, modification);
+    };
+    RescueSummary summary;
+    // The row count is read at every row: nothing may shorten the list meanwhile, and a row
+    // that is gone is never read.
+    for (int row = 0; row < rows_.rows(); ++row) {
+        const QString path = rows_.path(row);
+        const auto source =
+            rescuedatesource(datetype()->currentText()).value_or(RescueDateSource::Preset);
+        summary.add(path, rescuefile(path, source, DateValue::now(), presetdate(), tool));
+        // The window stays responsive between files.
+        QCoreApplication::processEvents();
+    }
+    thedialogs().tell(this, summary.message());
+}
+
+WriteResult daterescuemodule::updatefiledatenew(const QString& path, const QString& creation,
+                                                const QString& modification) {
+    return qs::updatefiledatenew(path, creation, modification, 0);
+}
+
+namespace daterescue {
+
+qs::daterescuemodule* daterescuemodule() {
+    if (instance)
+        return instance;
+    auto* window = new qs::daterescuemodule();
+    instance = window;
+    if (QWidget* over = QApplication::activeWindow(); over != nullptr && over != window)
+        window->move(over->frameGeometry().center() - window->rect().center());
+    window->show();
+    return window;
+}
+
+qs::daterescuemodule* existingdaterescuemodule() {
+    return instance;
+}
+
+void showdaterescuemodule() {
+    qs::daterescuemodule* window = daterescuemodule();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void closedaterescuemodule() {
+    if (instance)
+        instance->close();
+}
+
+void setmenubarbuilder(std::function<void(QMainWindow*)> builder) {
+    menubarbuilder = std::move(builder);
+}
+
+void setcurrentpath(std::function<QString()> read, std::function<void(const QString&)> write) {
+    readpath = std::move(read);
+    writepath = std::move(write);
+}
+
+QString currentpath() {
+    return readpath ? readpath() : ownpath;
+}
+
+void setdialogs(std::shared_ptr<RescueDialogs> replacement) {
+    dialogs = std::move(replacement);
+}
+
+void seterrorhandler(std::function<void(std::exception_ptr)> handler) {
+    errorhandler = std::move(handler);
+}
+
+} // namespace daterescue
+
+} // namespace qs

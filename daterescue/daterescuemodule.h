@@ -1,0 +1,160 @@
+#pragma once
+
+#include "daterescue/onedatefix.h"
+#include "daterescue/rescuedialogs.h"
+#include "daterescue/rescuelist.h"
+#include "mediadates/writeresult.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <QUrl>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sys/types.h>
+#include <utility>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QToolBar;
+
+namespace Ui {
+class DateRescueForm;
+}
+
+namespace qs {
+
+class DateEntry;
+class TimeEntry;
+
+// The Date Rescue window: a last-resort fix for files whose file-system dates are damaged. It
+// holds its own list of paths, the "Preferences" group (where the new date comes from, and the
+// preset date and time), a busy indicator, a help text and a toolbar with Load Files, Load
+// Folders, Change Now and Clear List. Change Now sets both file-system dates of every listed
+// file to one date and never touches embedded metadata.
+//
+// There is at most one window, reached through daterescue::daterescuemodule(); it is deleted
+// when it closes, and nothing of it is kept. Main thread only.
+//
+// While one of its commands runs (a loader, Change Now), the others do nothing, and a request
+// to close the window waits until the command has ended.
+class daterescuemodule : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Use daterescue::daterescuemodule() instead: it keeps the window single.
+    explicit daterescuemodule(QWidget* parent = nullptr);
+    ~daterescuemodule() override;
+
+    // The controls.
+    RescueListView* filelisting() const;
+    QGroupBox* GroupBox1() const;
+    TimeEntry* TimeControl1() const;
+    DateEntry* DateControl1() const;
+    QLabel* Label2() const;
+    QComboBox* datetype() const;
+    QLabel* Label1() const;
+    QProgressBar* ProgressWheel1() const;
+    QLabel* Label3() const;
+    // The toolbar, named "my_application_mainToolbar"; its actions are named loadfiles,
+    // loadfolders, changenow and clearlist.
+    QToolBar* maintoolbar() const { return maintoolbar_; }
+
+    RescueListModel& rows() { return rows_; }
+
+    // The loaders. They catch no error: a slot that calls them hands it to the top-level
+    // handler. Rows already added stay.
+    // A multi-file open dialog; one row per chosen file.
+    void loadfiles();
+    // A folder dialog, the sub-folder question, then the folder scan; currentpath becomes the
+    // chosen folder.
+    void loadfolders();
+    // The folder scan: the admitted files of folder and, with subfolders, of every folder
+    // below it. Folders named ".app" are not entered, nor is any folder twice (device and
+    // inode), so links back to an enclosing folder end.
+    void loadrecursive(const QString& folder, bool subfolders);
+    // The list's drop: each local file of an admitted ending becomes a row, each folder is
+    // scanned with its sub-folders; the walk ends at the first item without a local file.
+    void filelisting_DropObject(const QList<QUrl>& items);
+    void clearlist();
+
+    // The one-date fix over every row, then the message that tells what was changed.
+    void changenow();
+    // Sets the file's dates through datetack (tool date texts); a missing datetack does
+    // nothing and says so.
+    WriteResult updatefiledatenew(const QString& path, const QString& creation,
+                                  const QString& modification);
+
+    // A loader or Change Now is running.
+    bool isbusy() const { return busy_; }
+
+    // The pauses of the loaders; qs::pauseSeconds unless replaced (tests record them).
+    using Pause = std::function<void(double seconds)>;
+    void setPause(Pause pause);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class BusyClaim;
+    using Entered = std::set<std::pair<dev_t, ino_t>>;
+
+    void buildtoolbar();
+    DateValue presetdate() const;
+    QString startfolder() const;
+    void scanfolder(const QString& folder, bool subfolders, Entered& entered);
+    void rundeferreddrop(const QList<QUrl>& items);
+    // Runs a command from a toolbar button or a drop; an error goes to the top-level handler.
+    void guarded(const std::function<void()>& command);
+
+    std::unique_ptr<Ui::DateRescueForm> ui_;
+    RescueListModel rows_;
+    QToolBar* maintoolbar_ = nullptr;
+    QWidget* changenowbutton_ = nullptr;
+    bool busy_ = false;
+    bool closepending_ = false;
+    Pause pause_;
+};
+
+// The pauses of the loaders.
+inline constexpr double kRescueScanPauseSeconds = 0.06; // after every 100th item of a folder
+inline constexpr int kRescueScanPauseEvery = 100;
+// A drop that arrives while a command runs waits this long before it tries again.
+inline constexpr int kRescueDropRetryMilliseconds = 100;
+
+// The window's accessors and what the application installs for it.
+namespace daterescue {
+
+// The open window; when none is open, a new one is created and shown (centred over the
+// active window). The File menu's Load Files, Load Folders and Clear List call loadfiles(),
+// loadfolders() and clearlist() on it.
+qs::daterescuemodule* daterescuemodule();
+// The open window, or nullptr: never creates one. For closing from outside.
+qs::daterescuemodule* existingdaterescuemodule();
+// The main toolbar's Date Rescue button: the window, opened when needed, in front.
+void showdaterescuemodule();
+// Quit and the main window's closing: closes the window when one is open.
+void closedaterescuemodule();
+
+// Called with every new window before it is shown; it gives the window its menu bar
+// (QMainWindow::setMenuBar) from the application's shared actions. None: no menu bar.
+void setmenubarbuilder(std::function<void(QMainWindow*)> builder);
+// The application's currentpath, where the open dialogs start. Without these the window
+// keeps a path of its own, empty at start.
+void setcurrentpath(std::function<QString()> read, std::function<void(const QString&)> write);
+QString currentpath();
+// The dialogs; nullptr restores the real ones.
+void setdialogs(std::shared_ptr<RescueDialogs> dialogs);
+// The top-level handler for errors of the window's commands. None: the error's message is
+// shown in a message box.
+void seterrorhandler(std::function<void(std::exception_ptr)> handler);
+
+} // namespace daterescue
+
+} // namespace qs
