@@ -133,6 +133,8 @@ daterescuemodule::daterescuemodule(QWidget* parent)
     RescueListView* list = filelisting();
     list->setModel(&rows_);
     list->verticalHeader()->hide();
+    // Pixel steps: by whole columns a single column would never scroll sideways.
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     QHeaderView* header = list->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setStretchLastSection(false);
@@ -141,6 +143,7 @@ daterescuemodule::daterescuemodule(QWidget* parent)
     QFont bold = list->font();
     bold.setBold(true);
     list->setFont(bold);
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 8);
     connect(list, &RescueListView::itemsDropped, this, [this](const QList<QUrl>& items) {
         // Later, so that the program that started the drag is not held for the whole load.
         QTimer::singleShot(0, this, [this, items] { rundeferreddrop(items); });

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -144,6 +145,10 @@ TEST_F(Form, HoldsItsControlsWithTheirTextsAndNames) {
     EXPECT_EQ(model->columnCount(), 1);
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Filenames"));
     EXPECT_EQ(rescue->filelisting()->columnWidth(0), 3000);
+    rescue->rows().append(QStringLiteral("/a/long/path.jpg"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(rescue->filelisting()->horizontalScrollBar()->maximum(), 0)
+        << "long paths scroll sideways";
     EXPECT_EQ(rescue->filelisting()->selectionMode(), QAbstractItemView::SingleSelection);
 }
 
