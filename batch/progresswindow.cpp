@@ -3,6 +3,8 @@
 #include "ui_progresswindow.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
@@ -13,6 +15,7 @@ namespace qs {
 namespace {
 constexpr int kWidth = 672;
 constexpr int kHeight = 298;
+constexpr int kResultHeight = 68;
 // The result's colour, a dark red.
 const QColor kResultColour(180, 54, 45);
 
@@ -90,10 +93,20 @@ void ProgressWindow::setResult(const QString& message, const QString& details) {
     ui_->thestatus->setText(message);
     ui_->resultdetails->setPlainText(details);
     ui_->resultdetails->setVisible(!details.isEmpty());
+    // As tall as its text up to about eight lines; a longer list scrolls.
+    const int lines = std::clamp(int(details.count(u'\n')) + 2, 2, 8);
+    const QFontMetrics metrics(ui_->resultdetails->font());
+    ui_->resultdetails->setFixedHeight(lines * metrics.lineSpacing() + 12);
     fitHeight();
 }
 
 void ProgressWindow::fitHeight() {
+    // A wrapped label asks for no more than one line by itself; give the result the height
+    // that its text takes at the window's width.
+    const QMargins margins = layout()->contentsMargins();
+    const int width = kWidth - margins.left() - margins.right();
+    ui_->thestatus->setMinimumHeight(
+        std::max(kResultHeight, ui_->thestatus->heightForWidth(width)));
     layout()->activate();
     const int height = std::max(kHeight, layout()->minimumSize().height());
     setFixedSize(kWidth, height);

@@ -1,0 +1,204 @@
+// Times a date-change run over a folder of JPEGs on four workers, with its pauses and, apart,
+// the engine's own work without them, backups off and on; then the heap that a run over
+// 10,000 rows adds. exiftool's batch over the same files is timed by the script around it.
+#include "batch/progresswindow.h"
+#include "batch/runengine.h"
+#include "mediadates/datereader.h"
+#include "platform/filetimes.h"
+#include "platform/pause.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+#include <malloc.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+class BenchHost : public qs::RunHost {
+public:
+    bool backup = false;
+    QString folder;
+    void setListEnabled(bool) override {}
+    void setListVisible(bool) override {}
+    bool isRowSelected(int) const override { return false; }
+    void setBusyIndicatorVisible(bool) override {}
+    void setStatusText(const QString&) override {}
+    void setTimerRunning(bool) override {}
+    void clearMultiselect() override {}
+    bool multithreadEnabled() const override { return true; }
+    bool backupEnabled() const override { return backup; }
+    QString backupFolderText() const override { return folder; }
+    QWidget* progressParent() const override { return nullptr; }
+    void showMessage(const QString& text) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    void handleUncaughtError(std::exception_ptr) override { std::fprintf(stderr, "error\n"); }
+};
+
+// The real writers without the fixed pauses of the file-date setter: the file dates are set as
+// updatefiledate sets them. The backup copy keeps its two pauses of 0.05 s (they sit inside it).
+class WorkOnlyWriters : public qs::MediaDateWriters {
+public:
+    qs::WriteResult updatefiledate(const QString& path, const qs::DateValue& creation,
+                                   const qs::DateValue& modification) override {
+        if (!QFileInfo::exists(path) || ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+            return qs::WriteResult::skipped(QStringLiteral("not there or not writable"));
+        qs::filetimes::setModificationTime(path, modification.toTime());
+        qs::filetimes::setCreationTime(path, creation.toTime());
+        return qs::WriteResult::wrote();
+    }
+};
+
+// Counts every writer call and writes nothing: the memory of a big run.
+class NullWriters : public qs::RunWriters {
+public:
+    void startengine() override {}
+    qs::BackupResult makebackup(const QString&, const QString&) override { return {}; }
+    qs::ExifWriteResult updateexiftooldatenonstore(const QString&, const QString&,
+                                                   qint64) override {
+        qs::ExifWriteResult result;
+        result.outcome = qs::WriteResult::Outcome::Written;
+        return result;
+    }
+    qs::WriteResult updatefiledate(const QString&, const qs::DateValue&,
+                                   const qs::DateValue&) override {
+        return qs::WriteResult::wrote();
+    }
+    qs::WriteResult updatefiledatenew(const QString&, const QString&, const QString&,
+                                      qint64) override {
+        return qs::WriteResult::wrote();
+    }
+    void endrun() override {}
+};
+
+double heapMegabytes() {
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+void fill(qs::MediaListModel& model, const QStringList& paths, const QString& target) {
+    model.removeAllRows();
+    const QString loaded = QStringLiteral("2019-05-06 07:08:09");
+    for (const QString& path : paths) {
+        QStringList cells{QFileInfo(path).fileName(), QStringLiteral("d"), QStringLiteral("d"),
+                          QStringLiteral("d"), path};
+        cells << target << target << target << loaded << loaded << loaded << QStringLiteral("good");
+        model.appendRow(cells);
+    }
+}
+
+struct Timing {
+    double seconds = 0;
+    double pauseSeconds = 0; // the engine's own pauses, summed over all threads
+    int failures = 0;
+};
+
+Timing run(qs::RunEngine& engine, bool pauses) {
+    std::atomic<qint64> pausedNs{0};
+    engine.setPause([&](double seconds) {
+        if (!pauses)
+            return;
+        pausedNs += qint64(seconds * 1e9);
+        qs::pauseSeconds(seconds);
+    });
+    QEventLoop loop;
+    QObject::connect(&engine, &qs::RunEngine::runCompleted, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    engine.startRun(true);
+    if (engine.state().isrunning)
+        loop.exec();
+    Timing timing;
+    timing.seconds = double(timer.nsecsElapsed()) / 1e9;
+    timing.pauseSeconds = double(pausedNs.load()) / 1e9;
+    timing.failures = int(engine.state().failures.size());
+    return timing;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER [ROWS_FOR_MEMORY]\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const int memoryRows = argc > 2 ? std::atoi(argv[2]) : 10000;
+    QStringList paths;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files))
+        paths << folder + u'/' + name;
+    const int files = int(paths.size());
+    QTemporaryDir backups;
+
+    qs::MediaListModel model;
+    qs::MainState list;
+    BenchHost host;
+    host.folder = backups.path();
+    qs::MediaDateWriters real;
+    WorkOnlyWriters workOnly;
+
+    int round = 0;
+    const auto measure = [&](const char* what, qs::RunWriters& writers, bool pauses, bool backup) {
+        // Every round its own target, so every file is changed and backed up.
+        fill(model, paths, QStringLiteral("2021-03-04 10:11:%1").arg(10 + round++, 2));
+        host.backup = backup;
+        qs::RunEngine engine(model, list, host, writers);
+        const Timing t = run(engine, pauses);
+        // QS_BENCH_HOLD keeps the progress window up for a while after each run, to look at.
+        qs::pauseSeconds(qEnvironmentVariable("QS_BENCH_HOLD").toDouble());
+        QDir(backups.path()).removeRecursively();
+        QDir().mkpath(backups.path());
+        std::printf("%-44s %8.2f s  %7.1f files/s  (engine pauses %.1f s over all threads, "
+                    "%d failures)\n",
+                    what, t.seconds, files / t.seconds, t.pauseSeconds, t.failures);
+        return t;
+    };
+    measure("run with its pauses, backups off", real, true, false);
+    measure("run with its pauses, backups on", real, true, true);
+    measure("own work without pauses, backups off", workOnly, false, false);
+    measure("own work without pauses, backups on", workOnly, false, true);
+
+    // What bounds the own work: the XMP route of the embedded date, one file after another.
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString& path : paths)
+            qs::updateexiftooldatenonstore(path, QStringLiteral("2021:05:06 07:08:09"), 1);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        std::printf("%-44s %8.2f s  %7.1f files/s\n", "XMP route alone, one file after another",
+                    seconds, files / seconds);
+    }
+
+    // Memory: the heap that a run over many rows adds, list rows not counted.
+    {
+        NullWriters none;
+        QStringList many;
+        for (int i = 0; i < memoryRows; ++i)
+            many << QStringLiteral("/nonexistent/folder/IMG_%1.jpg").arg(i, 5, 10, QChar(u'0'));
+        fill(model, many, QStringLiteral("2021-03-04 10:11:12"));
+        host.backup = false;
+        qs::RunEngine engine(model, list, host, none);
+        const double before = heapMegabytes();
+        double peak = before;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout,
+                         [&] { peak = std::max(peak, heapMegabytes()); });
+        sampler.start(5);
+        run(engine, false);
+        sampler.stop();
+        const double after = heapMegabytes();
+        peak = std::max(peak, after);
+        std::printf("a run over %d rows (every file missing, so all on the failure list): "
+                    "%.1f MB more heap at its peak, %.1f MB kept after it\n",
+                    memoryRows, peak - before, after - before);
+    }
+    return 0;
+}
