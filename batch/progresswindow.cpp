@@ -3,11 +3,11 @@
 #include "ui_progresswindow.h"
 
 #include <QCloseEvent>
-#include <QFontMetrics>
-#include <algorithm>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QThread>
+#include <algorithm>
 #include <cassert>
 
 namespace qs {

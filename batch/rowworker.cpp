@@ -132,7 +132,7 @@ template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, 
         reasons = QStringList{errorText(error)};
     }
     if (!reasons.isEmpty())
-        emit job.reporter->rowFailed(k, row.path, row.name, reasons.join(u' '));
+        emit job.reporter->rowFailed(k, row.index, row.path, row.name, reasons.join(u' '));
 }
 
 } // namespace

@@ -25,6 +25,7 @@ inline constexpr int kFirstSystemDateYear = 1971;
 
 // One row of a run as its worker sees it: the cells of the work array that it needs.
 struct RunRow {
+    int index = 0; // in the work array
     QString name;
     QString path;
     QString targetCreation; // SQL date-time texts
@@ -65,7 +66,8 @@ signals:
     // Worker k (1 to 4) has begun a row: the file name and how many rows of its range it has
     // begun, this one included.
     void rowStarted(int k, const QString& name, int count);
-    void rowFailed(int k, const QString& path, const QString& name, const QString& reason);
+    void rowFailed(int k, int index, const QString& path, const QString& name,
+                   const QString& reason);
     // Worker k has left its range; flag is its completion flag, true when it handled the
     // last row of the range.
     void rangeDone(int k, bool flag);

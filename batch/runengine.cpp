@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <algorithm>
 
 namespace qs {
 
@@ -114,9 +115,15 @@ std::vector<RunRow> RunEngine::workrows(bool loadedAsTargets) const {
     rows.reserve(size_t(state_.llistcount + 1));
     const WorkArray& a = state_.filelist;
     for (int i = 0; i <= state_.llistcount; ++i) {
-        RunRow row{a.at(i, iFilename),         a.at(i, iFullPath), a.at(i, sCreationDate),
-                   a.at(i, sModificationDate), a.at(i, sExifDate), a.at(i, oCreationDate),
-                   a.at(i, oModificationDate), a.at(i, oExifDate)};
+        RunRow row{i,
+                   a.at(i, iFilename),
+                   a.at(i, iFullPath),
+                   a.at(i, sCreationDate),
+                   a.at(i, sModificationDate),
+                   a.at(i, sExifDate),
+                   a.at(i, oCreationDate),
+                   a.at(i, oModificationDate),
+                   a.at(i, oExifDate)};
         if (loadedAsTargets) {
             row.targetCreation = row.loadedCreation;
             row.targetModification = row.loadedModification;
@@ -282,11 +289,20 @@ void RunEngine::onRowStarted(int k, const QString& name, int count) {
     bar->setValue(std::min(count, bar->maximum()));
 }
 
-void RunEngine::onRowFailed(int k, const QString& path, const QString& name,
+void RunEngine::onRowFailed(int k, int index, const QString& path, const QString& name,
                             const QString& reason) {
     (void)k;
-    state_.faillist << path;
-    state_.failures.push_back({path, name, reason});
+    state_.failures.push_back({index, path, name, reason});
+}
+
+// The workers fail files in whatever order their threads run; the result lists them in the
+// order of the list.
+void RunEngine::sortfailures() {
+    std::stable_sort(state_.failures.begin(), state_.failures.end(),
+                     [](const RunFailure& a, const RunFailure& b) { return a.index < b.index; });
+    state_.faillist.clear();
+    for (const RunFailure& failure : state_.failures)
+        state_.faillist << failure.path;
 }
 
 void RunEngine::onRangeDone(int k, bool flag) {
@@ -318,6 +334,7 @@ void RunEngine::finishIfDone() {
     threads_.clear();
     endedThreads_ = 0;
     job_.reset();
+    sortfailures();
     if (state_.isrunning)
         completion();
     else if (state_.isreverting)

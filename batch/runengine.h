@@ -48,6 +48,7 @@ inline constexpr int kCompletedBarValue = 10;
 
 // A file that a run or a revert run could not change as asked.
 struct RunFailure {
+    int index = 0; // work-array row
     QString path;
     QString name;
     QString reason;
@@ -132,7 +133,9 @@ signals:
 
 private:
     void onRowStarted(int k, const QString& name, int count);
-    void onRowFailed(int k, const QString& path, const QString& name, const QString& reason);
+    void onRowFailed(int k, int index, const QString& path, const QString& name,
+                     const QString& reason);
+    void sortfailures();
     void onRangeDone(int k, bool flag);
     void onWorkerError(const QString& message);
     void onThreadEnded();

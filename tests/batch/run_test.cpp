@@ -334,10 +334,14 @@ TEST_F(StandInRun, RunsAndRevertsWaitForEachOther) {
     }
     QSignalSpy completed(&engine, &RunEngine::runCompleted);
     engine.startRun(true);
-    ASSERT_TRUE(waitFor([&] { return gate.waiting() == 2; }));
+    ProgressWindow& window = progresswindow();
+    // Both workers hold their first file; their reports reach the window through the queue.
+    ASSERT_TRUE(waitFor([&] {
+        return gate.waiting() == 2 && window.processinfo(0)->text().startsWith(u"Processing") &&
+               window.processinfo(1)->text().startsWith(u"Processing");
+    }));
 
     // Mid-run: two workers, each bar counting its own range.
-    ProgressWindow& window = progresswindow();
     EXPECT_TRUE(engine.isBusy());
     EXPECT_FALSE(host.listEnabled);
     EXPECT_TRUE(host.busy);
