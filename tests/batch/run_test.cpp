@@ -281,6 +281,31 @@ TEST_F(StandInRun, NothingSelectedIsNothingToProcess) {
     EXPECT_FALSE(engine.isBusy());
 }
 
+TEST_F(StandInRun, ATargetThatIsNoDateLeavesItsFileAlone) {
+    const QString bad = makeImage(media.path(), QStringLiteral("bad.jpg"));
+    const QString good = makeImage(media.path(), QStringLiteral("good.jpg"));
+    addRow(bad, {kLoaded, kLoaded, kLoaded}, {kTarget, QStringLiteral("2021-02-30"), kTarget});
+    addRow(good, kLoaded, kTarget);
+    runAndWait();
+    for (const WriterCall& call : writers.calls())
+        EXPECT_EQ(call.path, good);
+    ASSERT_EQ(engine.state().failures.size(), 1u);
+    EXPECT_EQ(engine.state().failures[0].path, bad);
+}
+
+TEST_F(StandInRun, AnErrorBeforeTheWorkersStartEndsTheRun) {
+    addRow(makeImage(media.path(), QStringLiteral("a.jpg")), kLoaded, kTarget);
+    writers.startFails = true;
+    engine.startRun(true);
+    ASSERT_EQ(host.uncaught.size(), 1);
+    EXPECT_FALSE(engine.isBusy());
+    EXPECT_TRUE(host.listEnabled);
+    EXPECT_FALSE(host.busy);
+    EXPECT_FALSE(progresswindow().isVisible());
+    EXPECT_FALSE(list.gotprog);
+    EXPECT_TRUE(writers.callsOf(QStringLiteral("exif")).isEmpty());
+}
+
 TEST_F(StandInRun, MakelistCopiesTheSelectedRowsInListOrder) {
     for (int i = 0; i < 10; ++i)
         addRow(file(QStringLiteral("%1.jpg").arg(i)), kLoaded, kTarget);

@@ -31,6 +31,8 @@ void RecordingWriters::record(WriterCall call) {
 
 void RecordingWriters::startengine() {
     ++startengines_;
+    if (startFails)
+        throw Error(QStringLiteral("exiftool could not be started."));
     if (real_)
         writers_.startengine();
 }

@@ -68,6 +68,7 @@ public:
     std::map<QString, QString> raiseFor; // path -> message of the qs::Error raised by exif
     QSet<QString> failFileDates;         // paths whose file dates "fail"
     QSet<QString> failBackups;           // paths whose backup copy "fails"
+    bool startFails = false;             // startengine raises
     std::function<void(const QString& path)> duringExif; // runs inside the exif write
 
     QList<WriterCall> calls() const;
