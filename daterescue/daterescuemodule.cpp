@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -74,6 +75,9 @@ void reporterror(QWidget* parent, std::exception_ptr error) {
     thedialogs().tell(parent,
                       RescueMessage{QStringLiteral("An error occurred"), errortext(error), true});
 }
+
+// How often a running fix lets the event loop run.
+constexpr qint64 kRescueEventIntervalMs = 20;
 
 // The column is wider than any path, so long paths are scrolled sideways, not cut.
 constexpr int kPathColumnWidth = 3000;
@@ -402,6 +406,8 @@ void daterescuemodule::changenow() {
         return updatefiledatenew(path, creation, modification);
     };
     RescueSummary summary;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     // The row count is read at every row: nothing may shorten the list meanwhile, and a row
     // that is gone is never read.
     for (int row = 0; row < rows_.rows(); ++row) {
@@ -409,8 +415,12 @@ void daterescuemodule::changenow() {
         const auto source =
             rescuedatesource(datetype()->currentText()).value_or(RescueDateSource::Preset);
         summary.add(path, rescuefile(path, source, DateValue::now(), presetdate(), tool));
-        // The window stays responsive between files.
-        QCoreApplication::processEvents();
+        // The window stays responsive: events are let through between files, as often as a
+        // user can notice, not after every file of a fast run.
+        if (sinceEvents.hasExpired(kRescueEventIntervalMs)) {
+            QCoreApplication::processEvents();
+            sinceEvents.start();
+        }
     }
     thedialogs().tell(this, summary.message());
 }

@@ -256,19 +256,18 @@ TEST_F(ChangeNow, AnEmptyListShowsTheIndicatorAndTheMessage) {
 }
 
 TEST_F(ChangeNow, OtherCommandsAndClosingWaitWhileItRuns) {
-    const QStringList paths{photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg")),
-                            photo(QStringLiteral("c.jpg"))};
+    // Each exiftool read takes longer than the fix goes without letting events through.
+    const QString clip = video(QStringLiteral("clip.mp4"), QStringLiteral("2019-05-06T07:08:09Z"));
+    const QStringList paths{clip, clip, clip};
     daterescuemodule* rescue = window();
     for (const QString& path : paths)
         rescue->rows().append(path);
-    rescue->datetype()->setCurrentText(QStringLiteral("Preset Date"));
-    rescue->DateControl1()->setDateValue(preset);
-    rescue->TimeControl1()->setTimeValue(preset);
+    rescue->datetype()->setCurrentText(QStringLiteral("EXIF Date"));
     dialogs->chosenFiles = {photo(QStringLiteral("late.jpg"))};
-    bool tried = false;
-    // Runs between the first and second file, from the fix's own event processing.
+    int handled = 0;
+    // Runs from the fix's own event processing, between two files.
     QTimer::singleShot(0, rescue, [&] {
-        tried = true;
+        ++handled;
         EXPECT_TRUE(rescue->isbusy());
         rescue->clearlist();
         rescue->changenow();
@@ -276,13 +275,13 @@ TEST_F(ChangeNow, OtherCommandsAndClosingWaitWhileItRuns) {
         rescue->filelisting_DropObject(urls(dialogs->chosenFiles));
         EXPECT_FALSE(rescue->close()) << "closing waits";
     });
+    setModificationTime(clip, at(1999, 9, 9, 9, 9, 9).toTime());
     rescue->changenow();
-    EXPECT_TRUE(tried);
+    EXPECT_EQ(handled, 1);
     EXPECT_EQ(rows(), paths);
     EXPECT_EQ(dialogs->messages.size(), 1);
     EXPECT_EQ(dialogs->fileDialogs.size(), 0);
-    for (const QString& path : paths)
-        EXPECT_EQ(modified(path), preset);
+    EXPECT_EQ(modified(clip), at(2019, 5, 6, 7, 8, 9));
 
     QPointer<daterescuemodule> closing = rescue;
     for (int i = 0; i < 5 && daterescue::existingdaterescuemodule(); ++i)
