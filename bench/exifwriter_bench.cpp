@@ -1,6 +1,7 @@
 // Times writing the embedded date of one JPEG through the XMP route against a plain copy of
 // the file and against one exiftool run that writes the same dates, round by round.
 #include "mediadates/exifwriter.h"
+#include "platform/keptexiftool.h"
 #include "platform/places.h"
 
 #include <QCoreApplication>
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    qs::keptexiftool::endAll();
     const double copyMs = median(copy), blockMs = median(blocks), xmpMs = median(xmp),
                  toolMs = median(exiftool);
     std::printf("photo: %s, %lld bytes, %d rounds (medians)\n", qPrintable(photo),

@@ -12,8 +12,10 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace qs {
@@ -86,18 +88,38 @@ void restoreOriginal(const QString& original, const QString& path) {
     }
 }
 
-// One exiftool run, waited for to its end, then the fixed pause. The exit status only goes
-// into the result: exiftool reports files it leaves unchanged as errors too.
-int runTool(const QStringList& arguments) {
-    const auto run = childprocess::runWriter(places::exiftoolPath(), arguments);
+// One exiftool run of its own, waited for to its end, then the fixed pause.
+imagedestination::ToolReport runToolOnce(const QStringList& arguments) {
+    const auto run = childprocess::runWriterReporting(places::exiftoolPath(), arguments);
     if (!run.started)
         throw Error(QStringLiteral("exiftool could not be started."));
     pauseSeconds(kAfterToolPauseSeconds);
-    return run.exitCode;
+    imagedestination::ToolReport report;
+    report.ran = true;
+    report.output = run.output;
+    return report;
 }
 
-QString toolFailure(int exitCode) {
-    return QStringLiteral("exiftool could not write the date (exit status %1).").arg(exitCode);
+// What exiftool said when it did not do what was asked.
+QString toolFailure(const imagedestination::ToolReport& report) {
+    QString text = QStringLiteral("exiftool could not write the date.");
+    if (report.count("unchanged") > 0)
+        text = QStringLiteral("exiftool left the file unchanged.");
+    const QString messages = report.messages();
+    return messages.isEmpty() ? text : text + u' ' + messages;
+}
+
+// exiftool's own report that it rewrote the one file it was given.
+bool toolUpdated(const imagedestination::ToolReport& report) {
+    return report.count("updated") == 1;
+}
+
+// The user may write the file: the system's own answer for the effective user.
+QString unwritable(const QString& path) {
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0)
+        return QString();
+    const int error = errno;
+    return QStringLiteral("The file cannot be written: %1").arg(systemMessage(error));
 }
 
 // exiftool never leaves a copy named "<path>_original" with the arguments used here, so one
@@ -113,54 +135,104 @@ ExifWriteResult fallbackRun(const QString& path, const QString& date, ExifRoute 
     result.fallbackRun = true;
     const QString original = originalOf(path);
     const bool hadOriginal = exists(original);
-    const int exitCode = runTool(photoArguments(path, date));
+    const auto report = runToolOnce(photoArguments(path, date));
     if (!hadOriginal && exists(original))
         removeFile(original);
     if (!QFileInfo(path).isFile()) {
         result.outcome = WriteResult::Outcome::Failed;
         result.detail = why + u' ' + kGone;
-    } else if (exitCode == 0) {
+    } else if (toolUpdated(report)) {
         result.outcome = WriteResult::Outcome::Written;
         result.detail = why + QStringLiteral(" exiftool wrote the date instead.");
     } else {
         result.outcome = WriteResult::Outcome::Failed;
-        result.detail = why + u' ' + toolFailure(exitCode);
+        result.detail = why + u' ' + toolFailure(report);
     }
     return result;
 }
 
-ExifWriteResult xmpRoute(const QString& path, const QString& date) {
+// Makes the copy with the changes and puts it in the file's place. False, with the reason in
+// result, when exiftool made no complete copy; the file is then as it was.
+bool writeCopy(const QString& target, qint64 worker, const QList<imagedestination::Change>& changes,
+               ExifWriteResult& result) {
+    imagedestination::TemporaryCopy copy(target, QStringLiteral("ptemp") + QString::number(worker));
+    if (!copy.write(changes)) {
+        result.outcome = WriteResult::Outcome::Failed;
+        result.detail = QStringLiteral("No copy with the new date could be made; the file was "
+                                       "left as it was.");
+        const QString messages = copy.report().messages();
+        if (!messages.isEmpty())
+            result.detail += u' ' + messages;
+        return false;
+    }
+    copy.replaceMediaFile();
+    return true;
+}
+
+// The four XMP dates, their counterparts in the Exif block, the IPTC block's date and time
+// when the file has that block, and the XMP basic schema's dates that the file already has;
+// the XMP toolkit tag stays as the file has it.
+QList<imagedestination::Change> xmpChanges(const QString& target, const QString& date) {
+    using imagedestination::Change;
+    using imagedestination::Property;
+    QList<Change> changes{{Property::XmpExifDateTimeOriginal, date},
+                          {Property::XmpExifDateTimeDigitized, date},
+                          {Property::XmpTiffDateTime, date},
+                          {Property::XmpPhotoshopDateCreated, date},
+                          {Property::ExifDateTimeOriginal, date},
+                          {Property::ExifDateTimeDigitized, date},
+                          {Property::TiffDateTime, date}};
+    const QString toolkit = QStringLiteral("XMP-x:XMPToolkit");
+    const QString created = QStringLiteral("XMP-xmp:CreateDate");
+    const QString modified = QStringLiteral("XMP-xmp:ModifyDate");
+    const auto values = imagedestination::tagValues(
+        target, {QStringLiteral("IPTC:all"), created, modified, toolkit});
+    const bool iptc = std::any_of(values.keyBegin(), values.keyEnd(), [](const QString& key) {
+        return key.startsWith(QStringLiteral("IPTC:"));
+    });
+    if (iptc)
+        changes << Change{Property::IimDateCreated, date} << Change{Property::IimTimeCreated, date};
+    if (values.contains(created))
+        changes << Change{Property::XmpCreateDate, date};
+    if (values.contains(modified))
+        changes << Change{Property::XmpModifyDate, date};
+    changes << Change{Property::XmpToolkit, values.value(toolkit)};
+    return changes;
+}
+
+ExifWriteResult xmpRoute(const QString& path, const QString& date, qint64 worker) {
     ExifWriteResult result;
     result.route = ExifRoute::Xmp;
+    const QString target = imagedestination::writeTarget(path);
+    result.detail = unwritable(target);
+    if (!result.detail.isEmpty()) {
+        result.outcome = WriteResult::Outcome::Failed;
+        return result;
+    }
+    // The toolkit decides whether the file has a packet (it counts the Exif and IPTC blocks
+    // that it imports on reading); exiftool writes the dates, since the toolkit's own writing
+    // would change other tags as well.
+    bool found = false;
     try {
         const auto lock = xmpfiles::exclusive();
-        xmpfiles::File file(path);
+        xmpfiles::File file(target);
         xmpfiles::Packet packet;
-        const bool found = file.getXmp(packet);
-        if (found) {
-            const DateValue value = sqldatetodate(date);
-            const xmpfiles::DateTime when{value.year(), value.month(),  value.day(),
-                                          value.hour(), value.minute(), value.second()};
-            packet.setDate(xmpfiles::Schema::Exif, "DateTimeOriginal", when);
-            packet.setDate(xmpfiles::Schema::Exif, "DateTimeDigitized", when);
-            packet.setDate(xmpfiles::Schema::Tiff, "DateTime", when);
-            packet.setDate(xmpfiles::Schema::Photoshop, "DateCreated", when);
-        }
-        if (file.canPutXmp(packet)) {
-            file.putXmp(packet);
-            file.closeSafely();
-        } else if (found) {
-            result.outcome = WriteResult::Outcome::Failed;
-            result.detail = QStringLiteral("The XMP toolkit cannot write into this file.");
+        found = file.getXmp(packet);
+    } catch (const Error& error) {
+        return fallbackRun(path, date, ExifRoute::Xmp, error.message());
+    }
+    if (!found) {
+        result.outcome = WriteResult::Outcome::Skipped;
+        result.detail = QStringLiteral("The XMP toolkit found no metadata in this file.");
+        return result;
+    }
+    try {
+        if (!writeCopy(target, worker, xmpChanges(target, date), result))
             return result;
-        }
-        if (!found) {
-            result.outcome = WriteResult::Outcome::Skipped;
-            result.detail = QStringLiteral("The XMP toolkit found no metadata in this file.");
-            return result;
-        }
-    } catch (const std::exception& error) {
-        return fallbackRun(path, date, ExifRoute::Xmp, QString::fromStdString(error.what()));
+    } catch (const Error& error) {
+        result.outcome = WriteResult::Outcome::Failed;
+        result.detail = error.message() + QStringLiteral(" The file was left as it was.");
+        return result;
     }
     result.outcome = WriteResult::Outcome::Written;
     return result;
@@ -169,24 +241,24 @@ ExifWriteResult xmpRoute(const QString& path, const QString& date) {
 ExifWriteResult imageCopyRoute(const QString& path, const QString& date, qint64 worker) {
     ExifWriteResult result;
     result.route = ExifRoute::ImageCopy;
+    const QString target = imagedestination::writeTarget(path);
+    result.detail = unwritable(target);
+    if (!result.detail.isEmpty()) {
+        result.outcome = WriteResult::Outcome::Failed;
+        return result;
+    }
     try {
-        imagedestination::TemporaryCopy copy(path,
-                                             QStringLiteral("ptemp") + QString::number(worker));
         using imagedestination::Property;
-        const bool made = copy.write({{Property::TiffDateTime, date},
-                                      {Property::IptcDateCreated, date},
-                                      {Property::IptcDigitalCreationDate, date},
-                                      {Property::ExifDateTimeDigitized, date},
-                                      {Property::ExifDateTimeOriginal, date}});
-        if (!made) {
-            result.outcome = WriteResult::Outcome::Failed;
-            result.detail = QStringLiteral("No copy with the new date could be made; the file was "
-                                           "left as it was.");
+        if (!writeCopy(target, worker,
+                       {{Property::TiffDateTime, date},
+                        {Property::IptcDateCreated, date},
+                        {Property::IptcDigitalCreationDate, date},
+                        {Property::ExifDateTimeDigitized, date},
+                        {Property::ExifDateTimeOriginal, date}},
+                       result))
             return result;
-        }
-        copy.replaceMediaFile();
-    } catch (const std::exception& error) {
-        return fallbackRun(path, date, ExifRoute::ImageCopy, QString::fromStdString(error.what()));
+    } catch (const Error& error) {
+        return fallbackRun(path, date, ExifRoute::ImageCopy, error.message());
     }
     result.outcome = WriteResult::Outcome::Written;
     return result;
@@ -198,7 +270,8 @@ ExifWriteResult toolRoute(const QString& path, const QString& date) {
     result.route = video ? ExifRoute::ToolVideo : ExifRoute::ToolPhoto;
     const QString original = originalOf(path);
     const bool hadOriginal = exists(original);
-    const int exitCode = runTool(video ? videoArguments(path, date) : photoArguments(path, date));
+    const auto report =
+        runToolOnce(video ? videoArguments(path, date) : photoArguments(path, date));
 
     // A photo that no longer decodes gets back the copy that exiftool made of it, if any.
     const bool appeared = !hadOriginal && exists(original);
@@ -212,7 +285,7 @@ ExifWriteResult toolRoute(const QString& path, const QString& date) {
         } else if (appeared) {
             removeFile(original);
         }
-    } catch (const std::exception&) {
+    } catch (const Error&) {
         if (appeared && exists(original)) {
             restoreOriginal(original, path);
             restored = true;
@@ -226,9 +299,9 @@ ExifWriteResult toolRoute(const QString& path, const QString& date) {
         result.outcome = WriteResult::Outcome::Failed;
         result.detail = QStringLiteral("exiftool left a file that does not decode; the file was "
                                        "put back as it was.");
-    } else if (exitCode != 0) {
+    } else if (!toolUpdated(report)) {
         result.outcome = WriteResult::Outcome::Failed;
-        result.detail = toolFailure(exitCode);
+        result.detail = toolFailure(report);
     } else {
         result.outcome = WriteResult::Outcome::Written;
         if (!good)
@@ -252,7 +325,7 @@ ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& d
         return result;
     }
     if (endsWithAny(path, kXmpExtensions))
-        return xmpRoute(path, date);
+        return xmpRoute(path, date, worker);
     if (endsWithAny(path, kImageCopyExtensions))
         return imageCopyRoute(path, date, worker);
     if (endsWithAny(path, kVideoListExtensions) || endsWithAny(path, kPhotoListExtensions))

@@ -46,6 +46,19 @@ Result runWriter(const QString& program, const QStringList& arguments) {
     return finish(process, -1);
 }
 
+Result runWriterReporting(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QIODevice::ReadOnly);
+    Result result = finish(process, -1);
+    if (result.started)
+        result.output = process.readAll();
+    return result;
+}
+
 bool startDetached(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setProgram(program);

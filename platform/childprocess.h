@@ -23,6 +23,10 @@ Result runReader(const QString& program, const QStringList& arguments, int timeo
 // leave a half-written file. Its output is the application's.
 Result runWriter(const QString& program, const QStringList& arguments);
 
+// A writer whose report is read: standard output and error together go into the result.
+// Waited for without any limit and never killed, like every writer.
+Result runWriterReporting(const QString& program, const QStringList& arguments);
+
 // Launch and don't wait. True when the program was started.
 bool startDetached(const QString& program, const QStringList& arguments);
 

@@ -2,13 +2,23 @@
 
 #include "platform/childprocess.h"
 #include "platform/errors.h"
+#include "platform/keptexiftool.h"
 #include "platform/places.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,24 +37,140 @@ const char* toolTag(Property property) {
         return "ExifIFD:CreateDate";
     case Property::ExifDateTimeOriginal:
         return "ExifIFD:DateTimeOriginal";
+    case Property::XmpExifDateTimeOriginal:
+        return "XMP-exif:DateTimeOriginal";
+    case Property::XmpExifDateTimeDigitized:
+        return "XMP-exif:DateTimeDigitized";
+    case Property::XmpTiffDateTime:
+        return "XMP-tiff:DateTime";
+    case Property::XmpPhotoshopDateCreated:
+        return "XMP-photoshop:DateCreated";
+    case Property::XmpCreateDate:
+        return "XMP-xmp:CreateDate";
+    case Property::XmpModifyDate:
+        return "XMP-xmp:ModifyDate";
+    case Property::IimDateCreated:
+        return "IPTC:DateCreated";
+    case Property::IimTimeCreated:
+        return "IPTC:TimeCreated";
+    case Property::XmpToolkit:
+        return "XMP-x:XMPToolkit";
     }
     return "";
+}
+
+const QString kFolderPrefix = QStringLiteral(".qs-");
+
+[[noreturn]] void failWith(const QString& what, int error) {
+    throw PlatformError(what + QStringLiteral(": ") + systemMessage(error));
+}
+
+// Removes the temporary folders of this prefix that a killed write left in folder: only
+// the copy inside, named prefix + ".", is removed, and the folder when it is then empty.
+void removeLeftovers(const QString& folder, const QString& prefix) {
+    const QString start = kFolderPrefix + prefix + u'.';
+    const QRegularExpression ours(u'^' + QRegularExpression::escape(start) +
+                                  QStringLiteral("[A-Za-z0-9]{6}$"));
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
+                                            &::closedir);
+    if (!dir)
+        return;
+    QStringList found;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (ours.match(name).hasMatch())
+            found.append(folder + u'/' + name);
+    }
+    for (const QString& leftover : found) {
+        const QDir inside(leftover);
+        for (const QString& name :
+             inside.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (name.startsWith(prefix + u'.'))
+                ::unlink(QFile::encodeName(inside.filePath(name)).constData());
+        ::rmdir(QFile::encodeName(leftover).constData());
+    }
 }
 } // namespace
 
 QString toolAssignment(const Change& change) {
-    return u'-' + QString::fromLatin1(toolTag(change.property)) + u'=' + change.value;
+    QString value = change.value;
+    if (change.property == Property::IimDateCreated)
+        value = value.left(10);
+    else if (change.property == Property::IimTimeCreated)
+        value = value.mid(11);
+    return u'-' + QString::fromLatin1(toolTag(change.property)) + u'=' + value;
+}
+
+QString ToolReport::messages() const {
+    QStringList found;
+    for (const QString& line : QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts)) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QStringLiteral("Error")) ||
+            trimmed.startsWith(QStringLiteral("Warning")))
+            found.append(trimmed);
+    }
+    return found.join(u' ');
+}
+
+int ToolReport::count(const char* what) const {
+    const QRegularExpression line(QStringLiteral("(\\d+) image files %1")
+                                      .arg(QRegularExpression::escape(QString::fromLatin1(what))));
+    const auto match = line.match(QString::fromUtf8(output));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+ToolReport runTool(const QStringList& arguments) {
+    ToolReport report;
+    const QString tool = places::exiftoolPath();
+    const keptexiftool::Reply reply = keptexiftool::execute(tool, arguments);
+    if (reply.answered) {
+        report.ran = true;
+        report.output = reply.output;
+        return report;
+    }
+    const auto run = childprocess::runWriterReporting(tool, arguments);
+    report.ran = run.started;
+    report.output = run.output;
+    return report;
+}
+
+QMap<QString, QString> tagValues(const QString& path, const QStringList& tags) {
+    QStringList arguments{QStringLiteral("-j"), QStringLiteral("-G1"), QStringLiteral("-n"),
+                          QStringLiteral("-fast2")};
+    for (const QString& tag : tags)
+        arguments << u'-' + tag;
+    arguments << places::pathArgument(path);
+    const ToolReport report = runTool(arguments);
+    const QByteArray& output = report.output;
+    const QJsonDocument document = QJsonDocument::fromJson(output.mid(output.indexOf('[')));
+    QMap<QString, QString> values;
+    const QJsonObject found = document.array().at(0).toObject();
+    for (auto it = found.begin(); it != found.end(); ++it)
+        if (it.key() != QStringLiteral("SourceFile"))
+            values.insert(it.key(), it.value().toVariant().toString());
+    return values;
+}
+
+QString writeTarget(const QString& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(QFile::encodeName(path).constData(), resolved) == nullptr)
+        return path;
+    return QFile::decodeName(resolved);
+}
+
+bool isTemporaryFolderName(const QString& name) {
+    static const QRegularExpression ours(QStringLiteral("^\\.qs-ptemp\\d+\\.[A-Za-z0-9]{6}$"));
+    return ours.match(name).hasMatch();
 }
 
 TemporaryCopy::TemporaryCopy(const QString& mediaPath, const QString& prefix) : media_(mediaPath) {
     const QFileInfo media(mediaPath);
+    removeLeftovers(media.path(), prefix);
     QByteArray pattern =
-        QFile::encodeName(media.path() + u'/' + prefix + QStringLiteral(".XXXXXX"));
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        const int error = errno;
-        throw PlatformError(QStringLiteral("No temporary copy can be made beside \"%1\": %2")
-                                .arg(mediaPath, systemMessage(error)));
-    }
+        QFile::encodeName(media.path() + u'/' + kFolderPrefix + prefix + QStringLiteral(".XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr)
+        failWith(QStringLiteral("No temporary copy can be made beside \"%1\"").arg(mediaPath),
+                 errno);
     folder_ = QFile::decodeName(pattern);
     path_ = folder_ + u'/' + prefix + u'.' + media.suffix();
 }
@@ -56,14 +182,21 @@ TemporaryCopy::~TemporaryCopy() {
 
 bool TemporaryCopy::write(const QList<Change>& changes) {
     QStringList arguments{QStringLiteral("-o"), places::pathArgument(path_)};
-    for (const Change& change : changes)
+    bool toolkitGiven = false;
+    for (const Change& change : changes) {
         arguments << toolAssignment(change);
+        toolkitGiven |= change.property == Property::XmpToolkit;
+    }
+    // The tag is cleared and then copied from the file, so it stays as the file had it.
+    if (!toolkitGiven)
+        arguments << QStringLiteral("-XMP-x:XMPToolkit=") << QStringLiteral("-tagsFromFile")
+                  << QStringLiteral("@") << QStringLiteral("-XMP-x:XMPToolkit<XMP-x:XMPToolkit");
     arguments << places::pathArgument(media_);
-    const auto run = childprocess::runWriter(places::exiftoolPath(), arguments);
-    if (!run.started)
+    report_ = runTool(arguments);
+    if (!report_.ran)
         throw PlatformError(QStringLiteral("exiftool could not be started."));
     const QFileInfo copy(path_);
-    if (run.exitCode == 0 && copy.isFile() && copy.size() > 0)
+    if (report_.count("created") == 1 && copy.isFile() && copy.size() > 0)
         return true;
     ::unlink(QFile::encodeName(path_).constData());
     return false;
@@ -73,17 +206,33 @@ void TemporaryCopy::replaceMediaFile() {
     const QByteArray copy = QFile::encodeName(path_);
     const QByteArray media = QFile::encodeName(media_);
     struct stat info {};
-    if (::stat(media.constData(), &info) != 0) {
-        const int error = errno;
-        throw PlatformError(
-            QStringLiteral("\"%1\" cannot be replaced: %2").arg(media_, systemMessage(error)));
+    if (::stat(media.constData(), &info) != 0)
+        failWith(QStringLiteral("\"%1\" cannot be replaced").arg(media_), errno);
+    const int fd = ::open(copy.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        failWith(QStringLiteral("The copy of \"%1\" cannot be opened").arg(media_), errno);
+    struct stat own {};
+    int failure = 0;
+    QString step;
+    if (::fstat(fd, &own) != 0) {
+        failure = errno;
+        step = QStringLiteral("cannot be read");
+    } else if ((own.st_uid != info.st_uid || own.st_gid != info.st_gid) &&
+               ::fchown(fd, info.st_uid, info.st_gid) != 0) {
+        failure = errno;
+        step = QStringLiteral("cannot be given the owner and group of the file");
+    } else if (::fchmod(fd, info.st_mode & 07777) != 0) {
+        failure = errno;
+        step = QStringLiteral("cannot be given the permissions of the file");
+    } else if (::fsync(fd) != 0) {
+        failure = errno;
+        step = QStringLiteral("cannot be written to the disk");
     }
-    ::chmod(copy.constData(), info.st_mode & 07777);
-    if (::rename(copy.constData(), media.constData()) != 0) {
-        const int error = errno;
-        throw PlatformError(QStringLiteral("The copy of \"%1\" could not take its place: %2")
-                                .arg(media_, systemMessage(error)));
-    }
+    ::close(fd);
+    if (failure != 0)
+        failWith(QStringLiteral("The copy of \"%1\" %2").arg(media_, step), failure);
+    if (::rename(copy.constData(), media.constData()) != 0)
+        failWith(QStringLiteral("The copy of \"%1\" could not take its place").arg(media_), errno);
 }
 
 } // namespace qs::imagedestination

@@ -1,22 +1,35 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 // A copy of an image file with new date properties, written beside the file and then put in
 // its place. The copy is written by exiftool: losslessly, with every image and metadata block
 // of the file kept and only the named properties changed. No library here can copy a HEIC,
 // HEIF or AVIF file with new properties without re-encoding the picture and dropping its other
-// images, and that is never done to a user's photo.
+// images, and that is never done to a user's photo; the XMP toolkit's own writing reconciles
+// the packet with the file's Exif and IPTC blocks and so changes tags it was never asked to.
 namespace qs::imagedestination {
 
 // The date properties that a copy can change.
 enum class Property {
-    TiffDateTime,
-    IptcDateCreated,
-    IptcDigitalCreationDate,
-    ExifDateTimeDigitized,
-    ExifDateTimeOriginal,
+    TiffDateTime,            // IFD0:ModifyDate
+    IptcDateCreated,         // XMP-photoshop:DateCreated (a HEIF file has no IPTC block)
+    IptcDigitalCreationDate, // XMP-xmp:CreateDate
+    ExifDateTimeDigitized,   // ExifIFD:CreateDate
+    ExifDateTimeOriginal,    // ExifIFD:DateTimeOriginal
+    XmpExifDateTimeOriginal, // XMP-exif:DateTimeOriginal
+    XmpExifDateTimeDigitized,
+    XmpTiffDateTime,
+    XmpPhotoshopDateCreated,
+    XmpCreateDate, // XMP-xmp:CreateDate
+    XmpModifyDate,
+    IimDateCreated, // the IPTC block's own DateCreated (the date part of the value)
+    IimTimeCreated, // and TimeCreated (the time part)
+    XmpToolkit,     // XMP-x:XMPToolkit, a text (empty: none)
 };
 
 struct Change {
@@ -26,19 +39,46 @@ struct Change {
 
 // exiftool's assignment for one change, e.g. "-ExifIFD:DateTimeOriginal=2021:05:04 13:00:00".
 // exiftool writes no IPTC block into a HEIF-based file and skips IPTC tags there without a
-// word, so the two IPTC dates go to their XMP counterparts: Date Created to the IPTC Core
-// schema's photoshop:DateCreated, Digital Creation Date to xmp:CreateDate.
+// word, so the two IPTC dates of a HEIF go to their XMP counterparts: Date Created to the
+// IPTC Core schema's photoshop:DateCreated, Digital Creation Date to xmp:CreateDate.
 QString toolAssignment(const Change& change);
 
+// What exiftool printed for one command, and whether it ran at all.
+struct ToolReport {
+    bool ran = false;
+    QByteArray output; // standard output and error
+    // The lines of its errors and warnings, joined by blanks (empty when there were none).
+    QString messages() const;
+    // The count of its summary line "N image files <what>" (created, updated, unchanged).
+    int count(const char* what) const;
+};
+
+// Runs exiftool with the arguments in the calling thread's kept process, or as a one-shot run
+// when that process cannot answer.
+ToolReport runTool(const QStringList& arguments);
+
+// The values of the tags that the file holds, by exiftool's "group:name", in exiftool's
+// numeric form; a tag such as "IPTC:all" stands for every tag of the group.
+QMap<QString, QString> tagValues(const QString& path, const QStringList& tags);
+
+// The path that a write must replace: the target of a symbolic link (followed to its end),
+// so that the link stays a link; the path itself otherwise or when it cannot be resolved.
+QString writeTarget(const QString& path);
+
+// True for the name of a temporary folder of ours (see TemporaryCopy): loaders pass over it.
+bool isTemporaryFolderName(const QString& name);
+
 // The temporary copy of one media file. It lives in a private folder that is created
-// exclusively beside the media file (named prefix + "." + six random characters) and holds
+// exclusively beside the media file (".qs-" + prefix + "." + six random characters) and holds
 // the copy under prefix + "." + the media file's extension, so exiftool writes a new file that
 // nobody else can have created, and the copy is on the media file's file system, where one
 // rename(2) can put it in the media file's place. Whatever is left of the copy and its folder
-// is removed when the object goes.
+// is removed when the object goes; folders of the same prefix that a killed write left beside
+// the file are removed when the next copy is made.
 class TemporaryCopy {
 public:
-    // Throws PlatformError when the folder cannot be created.
+    // mediaPath is the file itself, not a link to it. Throws PlatformError when the folder
+    // cannot be created.
     TemporaryCopy(const QString& mediaPath, const QString& prefix);
     ~TemporaryCopy();
     TemporaryCopy(const TemporaryCopy&) = delete;
@@ -46,19 +86,24 @@ public:
 
     QString path() const { return path_; }
 
-    // Writes the copy: the media file with the changes. True when exiftool produced a complete
-    // copy; a partial copy of a failed run is removed. Throws PlatformError when exiftool
-    // cannot be started.
+    // Writes the copy: the media file with the changes, and every other tag as it was.
+    // exiftool names itself in the XMP packet that it writes unless XmpToolkit is among the
+    // changes; without it, the tag is copied from the file, which costs a second read. True when
+    // exiftool produced a complete copy; a partial copy of a failed run is removed and
+    // report() says why. Throws PlatformError when exiftool cannot be started.
     bool write(const QList<Change>& changes);
+    const ToolReport& report() const { return report_; }
 
-    // Puts the copy in the media file's place with one rename(2), with the media file's
-    // permission bits. Throws PlatformError when that fails; the media file is then untouched.
+    // Puts the copy in the media file's place with one rename(2), after flushing it to the
+    // disk and giving it the media file's owner, group and permission bits. Throws
+    // PlatformError when that fails; the media file is then untouched.
     void replaceMediaFile();
 
 private:
     QString media_;
     QString folder_;
     QString path_;
+    ToolReport report_;
 };
 
 } // namespace qs::imagedestination

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -92,41 +95,130 @@ protected:
 };
 } // namespace
 
-TEST_F(ExifWriter, XmpRouteSetsEveryDateOfJpegAndDng) {
-    app.linkRealExiftool();
-    const QString tagged = makeImage(media.path(), QStringLiteral("tagged.jpg"));
-    writeTags(tagged, {QStringLiteral("-alldates=2001:02:03 04:05:06"),
-                       QStringLiteral("-IPTC:DateCreated=2001:02:03"),
-                       QStringLiteral("-IPTC:TimeCreated=04:05:06"),
-                       QStringLiteral("-XMP-photoshop:DateCreated=2001:02:03 04:05:06")});
-    setMode(tagged, 0640);
-    const QString bare = makeImage(media.path(), QStringLiteral("bare.JPEG"));
-    const QString dng = file(QStringLiteral("raw.dng"));
-    QFile::rename(makeImage(media.path(), QStringLiteral("scan.tif")), dng);
-    writeTags(dng, {QStringLiteral("-DNGVersion=1.4.0.0"),
-                    QStringLiteral("-IFD0:ModifyDate=2001:02:03 04:05:06")});
+namespace {
+// Every tag of a file as exiftool lists it with -j -a -G1 -n, by "group:name".
+QJsonObject allTags(const QString& path) {
+    const QJsonDocument document = QJsonDocument::fromJson(exiftool(
+        {QStringLiteral("-j"), QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-n"),
+         path}));
+    return document.array().at(0).toObject();
+}
 
-    for (const QString& path : {tagged, bare, dng}) {
-        SCOPED_TRACE(path.toStdString());
+// Tags of the file's layout and of the file system, which a rewrite may change.
+bool isLayoutTag(const QString& key) {
+    static const QRegularExpression layout(QStringLiteral(
+        "^(SourceFile|ExifTool:.*|System:.*|File:CurrentIPTCDigest|.*Offsets?|.*ByteCounts?|"
+        ".*:PreviewImageStart|.*:PreviewImageLength|.*:ThumbnailLength)$"));
+    return layout.match(key).hasMatch();
+}
+
+// The rich photos of the table: what the writer must keep, and the dates it must change.
+const QStringList kRichTags{
+    QStringLiteral("-GPSLatitude=40.4469722"),
+    QStringLiteral("-GPSLatitudeRef=N"),
+    QStringLiteral("-GPSLongitude=3.7243611"),
+    QStringLiteral("-GPSLongitudeRef=W"),
+    QStringLiteral("-ExifIFD:UserComment=Our first morning"),
+    QStringLiteral("-IFD0:ImageDescription=Harbour at dawn"),
+    QStringLiteral("-IFD0:Artist=Ana Ruiz"),
+    QStringLiteral("-IFD0:Copyright=(c) Ana Ruiz"),
+    QStringLiteral("-IFD0:Software=Camera Firmware 1.2"),
+    QStringLiteral("-XMP-xmp:CreatorTool=Photo Editor 7"),
+    QStringLiteral("-XMP-dc:Title=Harbour"),
+    QStringLiteral("-XMP-dc:Rights=All rights reserved"),
+    QStringLiteral("-XMP-tiff:Make=Camera Maker"),
+    QStringLiteral("-XMP-x:XMPToolkit=Adobe XMP Core 5.6-c140"),
+    QStringLiteral("-IPTC:Keywords=harbour"),
+    QStringLiteral("-IPTC:Keywords=dawn"),
+    QStringLiteral("-ExifIFD:SubSecTimeOriginal=12"),
+    QStringLiteral("-ExifIFD:SubSecTimeDigitized=34"),
+    QStringLiteral("-ExifIFD:SubSecTime=56"),
+    QStringLiteral("-ExifIFD:DateTimeOriginal=2001:02:03 04:05:06"),
+};
+} // namespace
+
+TEST_F(ExifWriter, XmpRouteChangesTheDatesOfJpegAndDngAndNothingElse) {
+    app.linkRealExiftool();
+    struct Case {
+        const char* name;
+        QStringList tags;
+        QStringList changed; // the tags whose value becomes the new date
+        QStringList absent;  // date tags that the write must not add
+    };
+    const QStringList always{
+        QStringLiteral("XMP-exif:DateTimeOriginal"), QStringLiteral("XMP-exif:DateTimeDigitized"),
+        QStringLiteral("XMP-tiff:DateTime"),         QStringLiteral("XMP-photoshop:DateCreated"),
+        QStringLiteral("ExifIFD:DateTimeOriginal"),  QStringLiteral("ExifIFD:CreateDate"),
+        QStringLiteral("IFD0:ModifyDate")};
+    const QStringList iptc{QStringLiteral("IPTC:DateCreated"), QStringLiteral("IPTC:TimeCreated")};
+    const QStringList xmpBasic{QStringLiteral("XMP-xmp:CreateDate"),
+                               QStringLiteral("XMP-xmp:ModifyDate")};
+    const QList<Case> cases{
+        {"rich.jpg", kRichTags, always + iptc, xmpBasic},
+        {"rich dates.JPEG",
+         kRichTags + QStringList{QStringLiteral("-XMP-xmp:CreateDate=2001:02:03 04:05:06"),
+                                 QStringLiteral("-XMP-xmp:ModifyDate=2001:02:03 04:05:06"),
+                                 QStringLiteral("-IPTC:DateCreated=2001:02:03"),
+                                 QStringLiteral("-IPTC:TimeCreated=04:05:06")},
+         always + iptc + xmpBasic,
+         {}},
+        {"exif only.jpg",
+         {QStringLiteral("-ExifIFD:DateTimeOriginal=2001:02:03 04:05:06"),
+          QStringLiteral("-IFD0:Artist=Ana Ruiz"), QStringLiteral("-GPSLatitude=40.4469722"),
+          QStringLiteral("-GPSLatitudeRef=S")},
+         always,
+         iptc + xmpBasic + QStringList{QStringLiteral("XMP-x:XMPToolkit")}},
+        {"raw.dng", kRichTags + QStringList{QStringLiteral("-DNGVersion=1.4.0.0")}, always + iptc,
+         xmpBasic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        QString path;
+        if (name.endsWith(QStringLiteral(".dng"))) {
+            path = file(name);
+            QFile::rename(makeImage(media.path(), QStringLiteral("scan.tif")), path);
+        } else {
+            path = makeImage(media.path(), name);
+        }
+        writeTags(path, c.tags);
+        setMode(path, 0640);
+        const QJsonObject before = allTags(path);
+
         const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
         EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
         EXPECT_EQ(result.route, ExifRoute::Xmp);
         EXPECT_FALSE(result.fallbackRun);
-        for (const char* tag :
-             {"DateTimeOriginal", "CreateDate", "ModifyDate", "XMP-photoshop:DateCreated"})
-            EXPECT_EQ(tagValue(path, QString::fromLatin1(tag)), kDate) << tag;
+
+        const QJsonObject after = allTags(path);
+        for (const QString& key : before.keys()) {
+            if (isLayoutTag(key) || c.changed.contains(key) || key.startsWith("Composite:"))
+                continue;
+            EXPECT_EQ(after.value(key), before.value(key)) << key.toStdString();
+        }
+        for (const QString& key : after.keys()) {
+            if (!before.contains(key) && !isLayoutTag(key) && !key.startsWith("Composite:")) {
+                EXPECT_TRUE(c.changed.contains(key)) << "added: " << key.toStdString();
+            }
+        }
+        for (const QString& key : c.changed) {
+            const QString value = after.value(key).toString();
+            if (key == QStringLiteral("IPTC:DateCreated"))
+                EXPECT_EQ(value, QStringLiteral("2021:05:04"));
+            else if (key == QStringLiteral("IPTC:TimeCreated"))
+                EXPECT_TRUE(value.startsWith(QStringLiteral("13:00:07"))) << value.toStdString();
+            else
+                EXPECT_EQ(value, kDate) << key.toStdString();
+        }
+        for (const QString& key : c.absent)
+            EXPECT_FALSE(after.contains(key)) << key.toStdString();
         EXPECT_TRUE(imagesource::hasFirstImage(path, Decode::Full));
         EXPECT_EQ(getfiledate(path, QStringLiteral("pic")).exifdate, kValue);
+        EXPECT_EQ(modeOf(path), mode_t(0640));
     }
-    // The dates that the photo already had in its Exif and IPTC blocks follow the XMP.
-    EXPECT_EQ(tagValue(tagged, QStringLiteral("ExifIFD:CreateDate")), kDate);
-    EXPECT_EQ(tagValue(tagged, QStringLiteral("IPTC:DateCreated")), QStringLiteral("2021:05:04"));
-    EXPECT_EQ(tagValue(tagged, QStringLiteral("IPTC:TimeCreated")), QStringLiteral("13:00:07"));
-    // The toolkit swaps in a new file; the photo keeps its permissions.
-    EXPECT_EQ(modeOf(tagged), mode_t(0640));
     EXPECT_EQ(entries(media.path()),
-              (QStringList{QStringLiteral("bare.JPEG"), QStringLiteral("raw.dng"),
-                           QStringLiteral("tagged.jpg")}));
+              (QStringList{QStringLiteral("exif only.jpg"), QStringLiteral("raw.dng"),
+                           QStringLiteral("rich dates.JPEG"), QStringLiteral("rich.jpg")}));
 }
 
 TEST_F(ExifWriter, RouteAndArgumentListFollowTheEndOfTheName) {
@@ -155,9 +247,12 @@ TEST_F(ExifWriter, RouteAndArgumentListFollowTheEndOfTheName) {
         seen += calls.size();
         switch (expect) {
         case Xmp:
+            // exiftool writes a copy there (the stand-in makes none), with neither list.
             EXPECT_EQ(result.route, ExifRoute::Xmp);
-            EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
-            EXPECT_TRUE(calls.isEmpty());
+            EXPECT_EQ(result.outcome, Outcome::Failed) << result.detail.toStdString();
+            for (const QStringList& call : calls)
+                EXPECT_NE(call.value(0), path);
+            EXPECT_EQ(readAll(path), before);
             break;
         case VideoList:
             EXPECT_EQ(result.route, ExifRoute::ToolVideo);
@@ -365,7 +460,7 @@ TEST_F(ExifWriter, HeicStaysAsItWasWhenNoCompleteCopyIsMade) {
     QFile::rename(makeHeic(media.path(), QStringLiteral("photo.heic")), path);
     const QByteArray before = readAll(path);
     const QString copy = QRegularExpression::escape(media.path()) +
-                         QStringLiteral("/ptemp4\\.[A-Za-z0-9]{6}/ptemp4\\.HEIF");
+                         QStringLiteral("/\\.qs-ptemp4\\.[A-Za-z0-9]{6}/ptemp4\\.HEIF");
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
         QFile::remove(app.argumentLog());
@@ -378,7 +473,7 @@ TEST_F(ExifWriter, HeicStaysAsItWasWhenNoCompleteCopyIsMade) {
         EXPECT_EQ(entries(media.path()), QStringList{QStringLiteral("Photo.HEIF")});
         const QList<QStringList> calls = app.standInCalls();
         ASSERT_EQ(calls.size(), 1);
-        ASSERT_EQ(calls[0].size(), 8);
+        ASSERT_EQ(calls[0].size(), 12);
         EXPECT_EQ(calls[0][0], QStringLiteral("-o"));
         EXPECT_TRUE(QRegularExpression(u'^' + copy + u'$').match(calls[0][1]).hasMatch())
             << calls[0][1].toStdString();
@@ -389,6 +484,10 @@ TEST_F(ExifWriter, HeicStaysAsItWasWhenNoCompleteCopyIsMade) {
                       QStringLiteral("-XMP-xmp:CreateDate=2021:05:04 13:00:07"),
                       QStringLiteral("-ExifIFD:CreateDate=2021:05:04 13:00:07"),
                       QStringLiteral("-ExifIFD:DateTimeOriginal=2021:05:04 13:00:07"),
+                      QStringLiteral("-XMP-x:XMPToolkit="),
+                      QStringLiteral("-tagsFromFile"),
+                      QStringLiteral("@"),
+                      QStringLiteral("-XMP-x:XMPToolkit<XMP-x:XMPToolkit"),
                       path,
                   }));
     }
@@ -398,7 +497,8 @@ TEST_F(ExifWriter, FilesThatVanishDuringTheWriteAreReportedAndNothingIsLeft) {
     // The stand-in removes the file while it "writes" it; on the image-copy route it writes a
     // complete copy first.
     app.installStandInExiftool(QStringLiteral(
-        "if [ \"$1\" = -o ]; then cp \"$8\" \"$2\"; rm -f \"$8\"; else rm -f \"$1\"; fi"));
+        "if [ \"$1\" = -o ]; then eval last=\\${$#}; cp \"$last\" \"$2\"; rm -f \"$last\"; "
+        "else rm -f \"$1\"; fi"));
     const QString heic = makeHeic(media.path(), QStringLiteral("photo.heic"));
     writeAll(file(QStringLiteral("x.cr2")), "stand-in raw photo");
     for (const QString& path : {heic, file(QStringLiteral("x.cr2"))}) {

@@ -1,5 +1,6 @@
 #include "tests/support/appfolder.h"
 
+#include "platform/keptexiftool.h"
 #include "platform/places.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@ AppFolder::AppFolder() {
 }
 
 AppFolder::~AppFolder() {
+    keptexiftool::endAll();
     places::setApplicationFolder(QString());
 }
 
@@ -48,7 +50,8 @@ void writeScript(const QString& path, const QString& body) {
 void AppFolder::installStandInExiftool(const QString& body) {
     const QString log = argumentLog();
     writeScript(exiftool(),
-                QStringLiteral("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                QStringLiteral("[ \"$1\" = -stay_open ] && exit 0\n"
+                               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
                                "echo --end-- >> '%1'\n%2")
                     .arg(log, body));
 }

@@ -9,7 +9,7 @@
 namespace qs::test {
 
 // A Quillstamp.app folder of the test's own, which the application's places point at while
-// the object lives. It starts without any program; a test links the real exiftool into it,
+// the object lives; the kept exiftool processes end with it. It starts without any program; a test links the real exiftool into it,
 // or puts a stand-in there.
 class AppFolder {
 public:
@@ -25,7 +25,8 @@ public:
 
     void linkRealExiftool();
     void linkBuiltDatetack();
-    // A shell script as exiftool: it appends its arguments to argumentLog(), one per line
+    // A shell script as exiftool: it does not stay open (started in exiftool's -stay_open
+    // mode it ends at once, unlogged, so callers fall back to a one-shot run); it appends its arguments to argumentLog(), one per line
     // and a line "--end--" after each call, then runs body (shell code; may print output).
     void installStandInExiftool(const QString& body);
     QString argumentLog() const { return dir_.path() + QStringLiteral("/exiftool-calls.log"); }
