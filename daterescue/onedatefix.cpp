@@ -91,6 +91,8 @@ RescueFileResult rescuefile(const QString& path, RescueDateSource source, const 
         return result;
     }
     const DateValue date = choosedate(path, source, now, preset);
+    const auto before = filetimes::modificationTime(path);
+    bool moved = false; // the system set another date than the one asked for
     try {
         if (date.year() < kFirstDirectYear) {
             const QString text = tooldatetext(date);
@@ -102,16 +104,29 @@ RescueFileResult rescuefile(const QString& path, RescueDateSource source, const 
                 result.reason = kNoDatetack;
             else if (!written.written())
                 result.reason = written.detail;
+            moved = !written.written() && filetimes::modificationTime(path) != before;
         } else {
             const std::time_t when = date.toTime();
             const auto creation = filetimes::setCreationTime(path, when);
             filetimes::setModificationTime(path, when);
-            result.changed = true;
+            result.changed = filetimes::modificationTime(path) == when;
             result.creationSet = creation == filetimes::SetResult::Done;
+            moved = !result.changed;
         }
     } catch (const Error& error) {
         result.changed = false;
         result.reason = error.message();
+        return result;
+    }
+    // A file system takes only the dates that it can hold and moves any other to its nearest
+    // limit without a word (ext4: 13 December 1901 to 2446).
+    if (moved) {
+        const auto after = filetimes::modificationTime(path);
+        result.reason =
+            after ? QStringLiteral("The file system cannot hold this date; the modification date "
+                                   "became %1.")
+                        .arg(DateValue::fromTime(*after).displayText())
+                  : QStringLiteral("The file system cannot hold this date.");
     }
     return result;
 }

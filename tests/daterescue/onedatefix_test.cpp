@@ -217,6 +217,35 @@ TEST_F(ChangeNow, TellsTheTruthAboutWhatWasChanged) {
     }
 }
 
+// A date that the file system cannot hold is moved to its limit by the system, silently.
+TEST_F(ChangeNow, SaysSoWhenTheFileSystemCannotHoldTheDate) {
+    const QString old = photo(QStringLiteral("old.jpg"));
+    const QString late = photo(QStringLiteral("late.jpg"));
+    run({old}, "Preset Date", at(1850, 6, 6, 6, 6, 6));
+    run({late}, "Preset Date", at(2500, 6, 6, 6, 6, 6));
+    ASSERT_EQ(dialogs->messages.size(), 2);
+    const struct {
+        QString path;
+        DateValue date;
+    } cases[] = {{old, at(1850, 6, 6, 6, 6, 6)}, {late, at(2500, 6, 6, 6, 6, 6)}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].path.toStdString());
+        const RescueMessage& message = dialogs->messages[i];
+        const auto date = modified(cases[i].path);
+        ASSERT_TRUE(date.has_value());
+        if (*date == cases[i].date) {
+            EXPECT_EQ(message.text, QStringLiteral("The File Dates have been changed"));
+        } else {
+            EXPECT_EQ(message.text, QStringLiteral("The File Dates could not be changed"));
+            EXPECT_TRUE(message.informative.contains(
+                QStringLiteral("The file system cannot hold this date; the modification date "
+                               "became ") +
+                date->displayText()))
+                << message.informative.toStdString();
+        }
+    }
+}
+
 TEST_F(ChangeNow, NamesTheFirstFewFilesThatWereNotChanged) {
     QStringList paths;
     for (int i = 1; i <= 7; ++i)
