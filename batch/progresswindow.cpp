@@ -93,10 +93,16 @@ void ProgressWindow::setResult(const QString& message, const QString& details) {
     ui_->thestatus->setText(message);
     ui_->resultdetails->setPlainText(details);
     ui_->resultdetails->setVisible(!details.isEmpty());
-    // As tall as its text up to about eight lines; a longer list scrolls.
-    const int lines = std::clamp(int(details.count(u'\n')) + 2, 2, 8);
+    // As tall as its wrapped text up to about eight lines; a longer list scrolls.
     const QFontMetrics metrics(ui_->resultdetails->font());
-    ui_->resultdetails->setFixedHeight(lines * metrics.lineSpacing() + 12);
+    const int textWidth = kWidth - 2 * 9 - 40; // margins, frame and a scroll bar
+    int lines = 0;
+    for (const QString& paragraph : details.split(u'\n'))
+        lines += std::max(
+            1, metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, paragraph)
+                       .height() /
+                   metrics.lineSpacing());
+    ui_->resultdetails->setFixedHeight(std::clamp(lines, 1, 8) * metrics.lineSpacing() + 12);
     fitHeight();
 }
 

@@ -344,8 +344,6 @@ void RunEngine::finishIfDone() {
 QString RunEngine::resultdetails() const {
     QStringList lines;
     if (!state_.failures.empty()) {
-        const int count = int(state_.failures.size());
-        lines << plural(count, "file could not be changed:", "files could not be changed:");
         for (const RunFailure& failure : state_.failures)
             lines << failure.name + QStringLiteral(" (") + failure.path + QStringLiteral("): ") +
                          failure.reason;

@@ -121,7 +121,8 @@ TEST_F(StandInRun, MissingFileAndThrowingWriterDoNotStopTheRun) {
     EXPECT_EQ(window.thestatus()->text(),
               QStringLiteral("All Done\n\n2 files could not be changed."));
     const QString details = window.resultdetails()->toPlainText();
-    EXPECT_TRUE(details.startsWith(QStringLiteral("2 files could not be changed:\nphoto 05.jpg (")))
+    EXPECT_TRUE(details.startsWith(QStringLiteral("photo 05.jpg (") + paths[5] +
+                                   QStringLiteral("): The file is not there.\nphoto 09.jpg (")))
         << details.toStdString();
     EXPECT_TRUE(details.contains(QStringLiteral("photo 09.jpg (") + paths[9] +
                                  QStringLiteral("): The embedded date was not written")));
