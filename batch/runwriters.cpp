@@ -1,5 +1,7 @@
 #include "batch/runwriters.h"
 
+#include "platform/keptexiftool.h"
+
 namespace qs {
 
 void MediaDateWriters::startengine() {
@@ -25,6 +27,8 @@ WriteResult MediaDateWriters::updatefiledatenew(const QString& path, const QStri
     return qs::updatefiledatenew(path, creation, modification, unused);
 }
 
-void MediaDateWriters::endrun() {}
+void MediaDateWriters::endrun() {
+    keptexiftool::endAll();
+}
 
 } // namespace qs

@@ -24,7 +24,7 @@ public:
     virtual WriteResult updatefiledatenew(const QString& path, const QString& creation,
                                           const QString& modification, qint64 unused) = 0;
     // On the main thread after every worker of a run or a revert run has ended: whatever the
-    // writers keep open for the workers is closed.
+    // writers keep open for the workers (the kept exiftool processes) is ended.
     virtual void endrun() = 0;
 };
 

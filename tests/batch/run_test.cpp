@@ -7,6 +7,7 @@
 
 #include "mediadates/datetexts.h"
 #include "platform/filetimes.h"
+#include "platform/keptexiftool.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -555,6 +556,8 @@ TEST_F(RealRun, FourWorkersChangeThirteenPhotosAndTheRevertPutsThemBack) {
         EXPECT_EQ(exif, 1);
     }
     EXPECT_EQ(entries(media.path()).size(), 13) << "no temporary file is left behind";
+    EXPECT_EQ(writers.endruns(), 1);
+    EXPECT_EQ(keptexiftool::runningCount(), 0) << "the run ends the kept exiftool processes";
 
     revertAndWait();
     EXPECT_TRUE(engine.state().failures.empty()) << host.messages.join(u'\n').toStdString();

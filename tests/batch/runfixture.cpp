@@ -83,6 +83,12 @@ WriteResult RecordingWriters::updatefiledatenew(const QString& path, const QStri
     return WriteResult::wrote();
 }
 
+void RecordingWriters::endrun() {
+    ++endruns_;
+    if (real_)
+        writers_.endrun();
+}
+
 RunTest::RunTest(bool realWriters) : writers(realWriters) {
     if (!realWriters)
         engine.setPause([this](double) { ++pauses; });

@@ -84,7 +84,7 @@ public:
                                const DateValue& modification) override;
     WriteResult updatefiledatenew(const QString& path, const QString& creation,
                                   const QString& modification, qint64 unused) override;
-    void endrun() override { ++endruns_; }
+    void endrun() override;
 
 private:
     void record(WriterCall call);
