@@ -73,7 +73,17 @@ QImage frameAt(const QString& path, const std::function<double(double duration)>
     if (avformat_open_input(&opened, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
         return {};
     std::unique_ptr<AVFormatContext, FormatClose> format(opened);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0)
+    // Containers such as MP4 and MOV describe their streams in the header; probing the
+    // streams by decoding their first frames is needed only when they do not.
+    const auto described = [&] {
+        const int best = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (best < 0)
+            return false;
+        const AVCodecParameters* parameters = format->streams[best]->codecpar;
+        return parameters->width > 0 && parameters->height > 0 && parameters->format >= 0 &&
+               format->duration != AV_NOPTS_VALUE;
+    };
+    if (!described() && avformat_find_stream_info(format.get(), nullptr) < 0)
         return {};
     const AVCodec* codec = nullptr;
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -91,9 +101,8 @@ QImage frameAt(const QString& path, const std::function<double(double duration)>
     std::unique_ptr<AVCodecContext, CodecFree> decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
         return {};
-    // One frame is wanted: slice threads help, frame threads would only add delay.
-    decoder->thread_count = 0;
-    decoder->thread_type = FF_THREAD_SLICE;
+    // One frame is wanted: starting decoder threads costs more than they could save.
+    decoder->thread_count = 1;
     if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return {};
 
@@ -104,11 +113,14 @@ QImage frameAt(const QString& path, const std::function<double(double duration)>
 
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    std::unique_ptr<AVFrame, FrameFree> last(av_frame_alloc());
-    if (!packet || !frame || !last)
+    if (!packet || !frame)
         return {};
-    bool haveLast = false;
+    // Like the platform's frame generator at its default tolerance: the first frame from the
+    // key frame at or before the time. A key frame decodes alone, so the decoder is drained
+    // right after it instead of waiting for the frames that it would reorder it with; when
+    // that gives nothing (a damaged first packet), the frames that follow are decoded.
     bool draining = false;
+    bool keyframeonly = true;
     while (!deadline.hasExpired()) {
         if (!draining) {
             const int read = av_read_frame(format.get(), packet.get());
@@ -119,31 +131,27 @@ QImage frameAt(const QString& path, const std::function<double(double duration)>
                 avcodec_send_packet(decoder.get(), nullptr);
             } else {
                 const bool ours = packet->stream_index == index;
-                if (ours && avcodec_send_packet(decoder.get(), packet.get()) < 0) {
-                    av_packet_unref(packet.get());
-                    continue;
-                }
+                const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+                const int sent = ours ? avcodec_send_packet(decoder.get(), packet.get()) : 0;
                 av_packet_unref(packet.get());
-                if (!ours)
+                if (!ours || sent < 0)
                     continue;
+                if (keyframeonly && key) {
+                    avcodec_send_packet(decoder.get(), nullptr);
+                    if (avcodec_receive_frame(decoder.get(), frame.get()) == 0)
+                        return toImage(frame.get());
+                    avcodec_flush_buffers(decoder.get());
+                }
+                keyframeonly = false;
             }
         }
-        int received = 0;
-        while ((received = avcodec_receive_frame(decoder.get(), frame.get())) == 0) {
-            const int64_t pts = frame->best_effort_timestamp;
-            av_frame_unref(last.get());
-            av_frame_move_ref(last.get(), frame.get());
-            haveLast = true;
-            if (pts == AV_NOPTS_VALUE || pts >= target)
-                return toImage(last.get());
-        }
-        if (received == AVERROR_EOF || (draining && received != AVERROR(EAGAIN)))
+        const int received = avcodec_receive_frame(decoder.get(), frame.get());
+        if (received == 0)
+            return toImage(frame.get());
+        if (received != AVERROR(EAGAIN) || draining)
             break;
     }
-    if (deadline.hasExpired() || !haveLast)
-        return {};
-    // The time lies past the last frame that has a time: the last frame decoded.
-    return toImage(last.get());
+    return {};
 }
 
 } // namespace qs::videoframes

@@ -11,7 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <cstdio>
 
 namespace qs {
 
@@ -50,14 +51,19 @@ QImage sourcepicture(const QString& path) {
 }
 
 void writeentry(const QImage& picture, const QString& entry) {
-    QDir().mkpath(QFileInfo(entry).absolutePath());
-    // The list paints entries at any moment: a new one replaces the old in one rename.
-    QSaveFile file(entry);
-    if (!file.open(QIODevice::WriteOnly))
+    const QString folder = QFileInfo(entry).absolutePath();
+    QDir().mkpath(folder);
+    // The list paints entries at any moment: a new one replaces the old in one rename. A
+    // cache entry is not worth a sync to the disk; a lost one is built again at the next load.
+    QTemporaryFile file(folder + QStringLiteral("/.entry-XXXXXX"));
+    if (!file.open())
         return;
     QImageWriter writer(&file, "jpeg");
-    if (writer.write(picture))
-        file.commit();
+    if (!writer.write(picture) || !file.flush())
+        return;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(entry).constData()) == 0)
+        file.setAutoRemove(false);
 }
 } // namespace
 
