@@ -192,8 +192,11 @@ int main(int argc, char** argv) {
         QObject::connect(&sampler, &QTimer::timeout,
                          [&] { peak = std::max(peak, heapMegabytes()); });
         sampler.start(5);
-        run(engine, false);
+        const Timing t = run(engine, false);
         sampler.stop();
+        std::printf("%-44s %8.2f s  (%.1f microseconds per row)\n",
+                    "the engine alone, stand-in writers, no pauses", t.seconds,
+                    t.seconds * 1e6 / memoryRows);
         const double after = heapMegabytes();
         peak = std::max(peak, after);
         std::printf("a run over %d rows (every file missing, so all on the failure list): "
