@@ -50,6 +50,14 @@ TEST_F(PreviewPicture, DecodesAsStoredWithTheQuarterReduction) {
     EXPECT_EQ(loadpicture(big, QSize(488, 250)).size(), QSize(375, 250));
 }
 
+TEST_F(PreviewPicture, ShowsThePixelsAsStoredWhateverTheOrientationTag) {
+    const QString photo =
+        makeJpeg(media.path(), QStringLiteral("turned.jpg"), QSize(640, 480), QColor(40, 90, 220));
+    writeTags(photo, {QStringLiteral("-n"), QStringLiteral("-IFD0:Orientation=6")});
+    EXPECT_EQ(loadpicture(photo).size(), QSize(640, 480));
+    EXPECT_EQ(loadpicture(photo, QSize(488, 250)).size(), QSize(333, 250));
+}
+
 TEST_F(PreviewPicture, NothingForFilesThatAreNoPicture) {
     EXPECT_TRUE(loadpicture(makeJunk(media.path(), QStringLiteral("letter.jpg"))).isNull());
     EXPECT_TRUE(loadpicture(media.filePath(QStringLiteral("gone.jpg"))).isNull());

@@ -1,5 +1,7 @@
 #include "platform/places.h"
+#include "platform/videoframes.h"
 #include "preview/converters.h"
+#include "preview/fitrules.h"
 #include "preview/thumbnailcache.h"
 #include "tests/medialist/listfixture.h"
 #include "tests/preview/mediafiles.h"
@@ -76,6 +78,33 @@ TEST_F(ThumbnailCache, EntriesOfRealFiles) {
     // Names with spaces keep their base name.
     EXPECT_TRUE(thumbnailcachename(path(QStringLiteral("Clip Two.MOV")))
                     .startsWith(QStringLiteral("Clip Two-")));
+}
+
+TEST_F(ThumbnailCache, VideoFrameIsBoundedInTime) {
+    const QString video = makeVideo(media.path(), QStringLiteral("bounded.mp4"));
+    const auto at = [](double duration) { return frametime(duration); };
+    EXPECT_EQ(videoframes::frameAt(video, at, std::chrono::milliseconds(60000)).size(),
+              QSize(160, 120));
+    EXPECT_TRUE(videoframes::frameAt(video, at, std::chrono::milliseconds(0)).isNull())
+        << "a decode past its limit is interrupted and gives nothing";
+}
+
+TEST_F(ThumbnailCache, VideoEntryShowsTheFrameAtHalfTheDuration) {
+    // Red for 2.5 s, then blue for 3.5 s, every frame a key frame: at 3 s the picture is blue.
+    const QString video = path(QStringLiteral("halves.mov"));
+    int status = 0;
+    run(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=c=red:s=160x120:d=2.5:r=10"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=c=blue:s=160x120:d=3.5:r=10"), QStringLiteral("-filter_complex"),
+         QStringLiteral("[0][1]concat=n=2"), QStringLiteral("-g"), QStringLiteral("1"),
+         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), video},
+        &status);
+    ASSERT_EQ(status, 0);
+    loadpicturefile(video);
+    EXPECT_TRUE(near(middle(entry(video)), QColor(0, 0, 255), 60));
 }
 
 TEST_F(ThumbnailCache, TakesTheEmbeddedThumbnailWhenThereIsOne) {
