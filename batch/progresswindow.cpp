@@ -31,6 +31,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     setModal(false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
 
     QFont resultFont = ui_->thestatus->font();
     resultFont.setBold(true);
@@ -50,7 +51,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
         processinfo(k)->setBuddy(theprogress(k));
         theprogress(k)->setAccessibleName(worker + QStringLiteral(" progress"));
     }
-    connect(ui_->closebtn, &QPushButton::clicked, this, [] { progresswindow().hide(); });
+    connect(ui_->closebtn, &QPushButton::clicked, this, &QWidget::hide);
 
     // The opening step.
     ui_->thestatus->clear();

@@ -2,6 +2,7 @@
 
 #include "batch/progresswindow.h"
 #include "mediadates/datetexts.h"
+#include "medialist/medialist.h"
 #include "platform/errors.h"
 #include "platform/filetimes.h"
 #include "platform/pause.h"
@@ -312,7 +313,7 @@ void RunEngine::onRangeDone(int k, bool flag) {
     ProgressWindow& window = progresswindow();
     QProgressBar* bar = window.theprogress(k - 1);
     bar->setValue(bar->maximum());
-    window.processinfo(k - 1)->setText(QStringLiteral("Status : OK"));
+    window.processinfo(k - 1)->setText(QString::fromLatin1(kStatusOk));
 }
 
 void RunEngine::onWorkerError(const QString& message) {
@@ -413,7 +414,7 @@ void RunEngine::dorevertalldates() {
         write(iExifDate, sExifDate, e);
         model_.updatefulldate(i);
     }
-    progresswindow().processinfo(0)->setText(QStringLiteral("Status : OK"));
+    progresswindow().processinfo(0)->setText(QString::fromLatin1(kStatusOk));
 }
 
 void RunEngine::undoprecheck() {
