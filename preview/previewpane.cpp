@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaDevices>
+#include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QSlider>
 #include <QStyle>
@@ -18,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVideoWidget>
+#include <algorithm>
 
 namespace qs {
 
@@ -26,6 +28,8 @@ namespace {
 constexpr QSize kViewerSize(488, 250);
 constexpr QSize kPlayerSize(472, 250);
 constexpr int kStartVolume = 80;
+// The step of a video whose frame rate is not known.
+constexpr double kDefaultFrameRate = 30;
 } // namespace
 
 void choosevideobackend() {
@@ -56,6 +60,20 @@ PreviewPane::PreviewPane(const MediaListModel& model, PreviewHost& host, QWidget
     playpause_ = new QToolButton(videoplayer_);
     playpause_->setObjectName(QStringLiteral("videoplayerplay"));
     playpause_->setAutoRaise(true);
+    const auto stepbutton = [this](const char* name, QStyle::StandardPixmap icon,
+                                   const QString& text) {
+        auto* button = new QToolButton(videoplayer_);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoRaise(true);
+        button->setIcon(style()->standardIcon(icon));
+        button->setToolTip(text);
+        button->setAccessibleName(text);
+        return button;
+    };
+    stepback_ = stepbutton("videoplayerstepback", QStyle::SP_MediaSeekBackward,
+                           QStringLiteral("Step Back"));
+    stepforward_ = stepbutton("videoplayerstepforward", QStyle::SP_MediaSeekForward,
+                              QStringLiteral("Step Forward"));
     position_ = new QSlider(Qt::Horizontal, videoplayer_);
     position_->setObjectName(QStringLiteral("videoplayerposition"));
     position_->setAccessibleName(QStringLiteral("Position"));
@@ -75,6 +93,8 @@ PreviewPane::PreviewPane(const MediaListModel& model, PreviewHost& host, QWidget
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(2, 0, 2, 0);
     controls->addWidget(playpause_);
+    controls->addWidget(stepback_);
+    controls->addWidget(stepforward_);
     controls->addWidget(position_, 1);
     controls->addWidget(volumeLabel);
     controls->addWidget(volume_);
@@ -101,6 +121,8 @@ PreviewPane::PreviewPane(const MediaListModel& model, PreviewHost& host, QWidget
         else
             player_->play();
     });
+    connect(stepback_, &QToolButton::clicked, this, [this] { step(-1); });
+    connect(stepforward_, &QToolButton::clicked, this, [this] { step(1); });
     connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { updateplaybutton(); });
     connect(player_, &QMediaPlayer::durationChanged, this,
             [this](qint64 duration) { position_->setRange(0, int(duration)); });
@@ -193,6 +215,16 @@ void PreviewPane::stopvideo() {
 
 bool PreviewPane::isplaying() const {
     return player_->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void PreviewPane::step(int frames) {
+    if (player_->source().isEmpty())
+        return;
+    player_->pause();
+    const double rate = player_->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
+    const qint64 frame = qint64(1000.0 / (rate > 0 ? rate : kDefaultFrameRate));
+    const qint64 target = player_->position() + frames * std::max<qint64>(frame, 1);
+    player_->setPosition(std::clamp<qint64>(target, 0, std::max<qint64>(player_->duration(), 0)));
 }
 
 void PreviewPane::updateplaybutton() {

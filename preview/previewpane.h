@@ -60,6 +60,8 @@ private:
     void showphoto(const QString& path);
     void playvideo(const QString& path);
     void updateplaybutton();
+    // Pauses and moves by one frame, forward (1) or back (-1).
+    void step(int frames);
 
     const MediaListModel& model_;
     PreviewHost& host_;
@@ -67,6 +69,8 @@ private:
     QWidget* videoplayer_ = nullptr;
     QVideoWidget* video_ = nullptr;
     QToolButton* playpause_ = nullptr;
+    QToolButton* stepback_ = nullptr;
+    QToolButton* stepforward_ = nullptr;
     QSlider* position_ = nullptr;
     QSlider* volume_ = nullptr;
     QMediaPlayer* player_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QMediaPlayer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace qs;
@@ -155,4 +156,16 @@ TEST_F(PreviewPaneTest, BrokenVideoShowsThePlayerWithoutAMessage) {
         makeJpeg(media.path(), QStringLiteral("after.jpg"), QSize(64, 48), QColor(40, 90, 220))));
     EXPECT_TRUE(photoshown());
     EXPECT_EQ(shown(), QSize(64, 48));
+}
+
+TEST_F(PreviewPaneTest, StepPausesAndMovesByAFrame) {
+    pane.Dopreviewrow(addrow(makeVideo(media.path(), QStringLiteral("steps.mp4"))));
+    ASSERT_TRUE(waitplaying());
+    auto* forward = pane.findChild<QToolButton*>(QStringLiteral("videoplayerstepforward"));
+    ASSERT_NE(forward, nullptr);
+    forward->click();
+    EXPECT_EQ(pane.player()->playbackState(), QMediaPlayer::PausedState);
+    const qint64 at = pane.player()->position();
+    forward->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.player()->position() > at; }, 5000));
 }
