@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mediadates/datevalue.h"
 #include "medialist/workarray.h"
 
 #include <QString>
@@ -22,6 +23,15 @@ struct MainState {
     bool reacttochange = false;
     // The per-file panel holds an edit that a run must confirm first.
     bool isdirty = false;
+    // More than one row was selected at the last selection change.
+    bool multiselect = false;
+    // The next run (and revert run) takes every row (true) or only the selected ones.
+    bool selectedall = true;
+    // The three target dates that the per-file panel showed when its row was selected:
+    // what its "Revert" puts back.
+    DateValue bcreationdate;
+    DateValue bmodificationdate;
+    DateValue bexifdate;
     // True from the window's creation until its first activation.
     bool isstart = true;
     // The type filter chosen on Load Folders, and its extension list, which the folder

@@ -8,7 +8,7 @@ packages=(
     libexempi-dev libexiv2-dev libheif-dev libraw-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     libgtest-dev libgmock-dev
-    libimage-exiftool-perl libraw-bin
+    libimage-exiftool-perl libraw-bin breeze-icon-theme
     ffmpeg libheif-examples
     breeze-icon-theme
 )

@@ -1,0 +1,269 @@
+#include "app/app.h"
+
+#include "app/about.h"
+#include "app/menubarfix.h"
+#include "app/updatecheck.h"
+#include "mainwindow/mainmodule.h"
+#include "mainwindow/maintoolbar.h"
+#include "medialist/filetypes.h"
+#include "platform/errors.h"
+#include "platform/places.h"
+#include "platform/preferences.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QUrl>
+
+namespace qs {
+
+namespace {
+App* theApp = nullptr;
+} // namespace
+
+QString websiteurl() {
+    QString site =
+        preferences::textOr(QString::fromLatin1(kWebsiteKey), QString::fromLatin1(kDefaultWebsite));
+    while (site.endsWith(u'/'))
+        site.chop(1);
+    return site;
+}
+
+App::App()
+    : menubar_(
+          std::make_unique<MenuBarFix>([this](const QString& item) { return dispatchMenu(item); })),
+      updatecheck_(new UpdateCheck(this)), daterescue_(std::make_unique<DateRescueAccess>()) {
+    theApp = this;
+    setWindowShell(this);
+}
+
+App::~App() {
+    setWindowShell(nullptr);
+    if (theApp == this)
+        theApp = nullptr;
+}
+
+App* appinstance() {
+    return theApp;
+}
+
+void App::setVersionData(int major, int minor, int bug, int nonRelease, int stage,
+                         const QString& copyright, const QString& version,
+                         const QString& description) {
+    MajorVersion = major;
+    MinorVersion = minor;
+    BugVersion = bug;
+    NonReleaseVersion = nonRelease;
+    StageCode = stage;
+    Copyright = copyright;
+    Version = version;
+    Description = description;
+}
+
+void App::setDateRescue(std::unique_ptr<DateRescueAccess> access) {
+    daterescue_ = access ? std::move(access) : std::make_unique<DateRescueAccess>();
+}
+
+void App::addMenuHandler(const QString& item, std::function<bool()> handler) {
+    if (!handlers_.contains(item))
+        handlerOrder_.append(item);
+    handlers_.insert(item, std::move(handler));
+}
+
+void App::_ApplicationAddMenuHandlers() {
+    addMenuHandler(QStringLiteral("fClearListItem"), [this] { return _fClearListItem_Action(); });
+    addMenuHandler(QStringLiteral("HelpMenuItem"), [this] { return _HelpMenuItem_Action(); });
+    addMenuHandler(QStringLiteral("CheckforUpdatesItem"),
+                   [this] { return _CheckforUpdatesItem_Action(); });
+    addMenuHandler(QStringLiteral("ContactSupportItem"),
+                   [this] { return _ContactSupportItem_Action(); });
+    addMenuHandler(QStringLiteral("fLoadFilesItem"), [this] { return _fLoadFilesItem_Action(); });
+    addMenuHandler(QStringLiteral("fLoadFoldersItem"),
+                   [this] { return _fLoadFoldersItem_Action(); });
+    addMenuHandler(QStringLiteral("AboutItem"), [this] { return _AboutItem_Action(); });
+    addMenuHandler(QStringLiteral("QuitMenu"), [this] { return _QuitMenu_Action(); });
+}
+
+bool App::dispatchMenu(const QString& item) {
+    const auto handler = handlers_.constFind(item);
+    if (handler == handlers_.constEnd())
+        return false;
+    try {
+        return (*handler)();
+    } catch (...) {
+        handleUncaughtError(std::current_exception());
+        return true;
+    }
+}
+
+void App::Event_Opening() {
+    mainmodule();
+    QApplication::setQuitOnLastWindowClosed(true);
+    if (QAction* item = CheckforUpdatesItem(*menubar_))
+        item->setVisible(true);
+    MainModule* main = mainmodule();
+    main->fx = places::supportFolder();
+    loadsettings();
+    CheckforUpdates(false);
+}
+
+void App::loadsettings() {
+    MainModule* main = mainmodule();
+    // Each box gets the stored boolean or, failing one, its default: never the form's state.
+    for (const auto& [key, fallback] :
+         {std::pair{kLoadPreviewKey, true}, std::pair{kMultiThreadKey, true},
+          std::pair{kEnableBackupKey, false}}) {
+        const QString name = QString::fromLatin1(key);
+        if (auto* box = main->findChild<QCheckBox*>(name))
+            box->setChecked(preferences::readBool(name).value_or(fallback));
+    }
+}
+
+void App::CheckforUpdates(bool show) {
+    updatecheck_->CheckforUpdates(show);
+}
+
+bool App::_fClearListItem_Action() {
+    daterescue_->clearlist();
+    return true;
+}
+
+bool App::_HelpMenuItem_Action() {
+    const QString manual = places::resourcesFolder() + u'/' + QString::fromLatin1(kManualName);
+    if (QFileInfo::exists(manual))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
+    return true;
+}
+
+bool App::_CheckforUpdatesItem_Action() {
+    CheckforUpdates(true);
+    return true;
+}
+
+bool App::_ContactSupportItem_Action() {
+    const QString mail = preferences::textOr(QString::fromLatin1(kSupportMailKey),
+                                             QString::fromLatin1(kDefaultSupportMail));
+    QUrl link(QStringLiteral("mailto:") + mail);
+    link.setQuery(QStringLiteral("subject=") + justappname_ + QStringLiteral(" Help"));
+    QDesktopServices::openUrl(link);
+    return true;
+}
+
+bool App::_fLoadFilesItem_Action() {
+    daterescue_->loadfiles();
+    return true;
+}
+
+bool App::_fLoadFoldersItem_Action() {
+    daterescue_->loadfolders();
+    return true;
+}
+
+bool App::_AboutItem_Action() {
+    About* about = aboutwindow();
+    about->show();
+    about->raise();
+    about->activateWindow();
+    return true;
+}
+
+bool App::_QuitMenu_Action() {
+    if (MainModule* main = existingmainmodule())
+        main->savesettings();
+    closeDateRescue();
+    if (!askToQuit(nullptr)) {
+        bigquit_ = false;
+        return true;
+    }
+    bigquit_ = true;
+    quitApplication();
+    return true;
+}
+
+void App::addQuitStep(std::function<void()> step) {
+    quitSteps_.append(std::move(step));
+}
+
+void App::closeAbout() {
+    if (About* about = existingaboutwindow())
+        about->close();
+}
+
+void App::closeDateRescue() {
+    daterescue_->closeIfOpen();
+}
+
+void App::showDateRescue() {
+    daterescue_->show();
+}
+
+void App::installMenuBar(QMainWindow* window) {
+    menubar_->install(window);
+}
+
+void App::quitApplication() {
+    bigquit_ = true;
+    for (const auto& step : quitSteps_)
+        step();
+    endEventLoop(0);
+}
+
+const QPixmap& quillstamp512() {
+    static const QPixmap icon = [] {
+        QSvgRenderer renderer(QStringLiteral(":/quillstamp.svg"));
+        if (!renderer.isValid())
+            throw Error(QStringLiteral("The application icon cannot be loaded."));
+        QPixmap picture(512, 512);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        renderer.render(&painter);
+        return picture;
+    }();
+    return icon;
+}
+
+App* startapplication() {
+    FileTypes1::Initialize();
+    auto* app = new App();
+    app->setParent(qApp);
+    app->setVersionData(4, 3, 7, 625, 3, QStringLiteral("4.3.7"), QStringLiteral("4370"),
+                        QStringLiteral("4.3.7"));
+    app->_ApplicationAddMenuHandlers();
+    mainmodule();
+    app->Event_Opening();
+    return app;
+}
+
+int appmain(int argc, char** argv, std::function<void()> idle) {
+    // Qt Multimedia's FFmpeg back end plays the videos that Debian's GStreamer set-up
+    // cannot; the environment may still name another.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(preferences::kApplication));
+    QApplication::setOrganizationName(QString::fromLatin1(preferences::kOrganisation));
+    QApplication::setApplicationVersion(QStringLiteral("4.3.7"));
+    useicontheme();
+    try {
+        QApplication::setWindowIcon(QIcon(quillstamp512()));
+        startapplication();
+    } catch (...) {
+        handleUncaughtError(std::current_exception());
+        if (existingmainmodule() == nullptr)
+            return 0;
+    }
+    if (idle)
+        QTimer::singleShot(0, qApp, [idle] { idle(); });
+    QApplication::exec();
+    // Whichever way the application quits, the process ends with status 0.
+    return 0;
+}
+
+} // namespace qs

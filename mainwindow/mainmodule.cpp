@@ -1,0 +1,382 @@
+#include "mainwindow/mainmodule.h"
+
+#include "mainwindow/maintoolbar.h"
+#include "mainwindow/windowshell.h"
+#include "medialist/dropacceptance.h"
+#include "medialist/filetypes.h"
+#include "medialist/openfilters.h"
+#include "platform/places.h"
+#include "platform/preferences.h"
+#include "ui_mainmodule.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QToolBar>
+
+namespace qs {
+
+namespace {
+
+constexpr int kThumbnailColumn = 13;
+constexpr int kNameColumn = 14;
+constexpr int kDatesColumn = 15;
+constexpr int kThumbnailColumnWidth = 80;
+constexpr int kRowHeight = 64;
+constexpr double kDatesColumnShare = 0.45;
+
+QPointer<MainModule> theMainWindow;
+
+// The list's headers: " Filename " over the file name, "Dates" over the summary, one
+// blank over the other columns up to the thumbnail and nothing over the last.
+class ListHeaders : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QIdentityProxyModel::headerData(section, orientation, role);
+        if (section == kNameColumn)
+            return QStringLiteral(" Filename ");
+        if (section == kDatesColumn)
+            return QStringLiteral("Dates");
+        if (section <= kThumbnailColumn)
+            return QStringLiteral(" ");
+        return QString();
+    }
+};
+
+// Labels write a literal ampersand as "&&".
+QString labeltext(const QString& text) {
+    QString shown = text;
+    return shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+} // namespace
+
+bool askToQuit(QWidget* parent) {
+    return askyesno(parent, QString::fromLatin1(kQuitQuestion), QStringLiteral("quitquestion"));
+}
+
+MainModule::MainModule(QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::mainmodule>()),
+      list_(model_, state_, *this, this) {
+    ui_->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setuplist();
+    setupform();
+    toolbar_ = makemaintoolbar(this);
+    connect(toolbar_->findChild<QAction*>(QStringLiteral("loadfiles")), &QAction::triggered, this,
+            [this] { guarded([this] { NSToolbarLoadFiles_Action(); }); });
+    connect(toolbar_->findChild<QAction*>(QStringLiteral("fixit")), &QAction::triggered, this,
+            [this] { guarded([this] { NSToolbarDateRescue_Action(); }); });
+    windowShell().installMenuBar(this);
+    Event_Opening();
+}
+
+MainModule::~MainModule() = default;
+
+void MainModule::setuplist() {
+    auto* headers = new ListHeaders(this);
+    headers->setSourceModel(&model_);
+    QTableView* view = ui_->filelisting;
+    view->setModel(headers);
+    QHeaderView* header = view->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setMinimumSectionSize(0);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    view->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    for (int column = 0; column < model_.columnCount(); ++column)
+        view->setColumnHidden(column, column != kThumbnailColumn && column != kNameColumn &&
+                                          column != kDatesColumn);
+    view->setAcceptDrops(true);
+    view->viewport()->setAcceptDrops(true);
+    view->viewport()->installEventFilter(this);
+    // The types that the list takes as drops; the table must be built first.
+    FileTypes1::Initialize();
+    drops_ = std::make_unique<DropAcceptance>(FileTypes1::All());
+    state_.isdirty = false;
+    fitcolumns();
+}
+
+void MainModule::setupform() {
+    // The tab captions and the list's header are drawn in the fixed-width face at 14 pixels
+    // (the form's measures are screen points of 1/72 inch, which are pixels here); the
+    // pages' own controls use the system font, bold where the form says so.
+    QFont captions(QStringLiteral("Melo"));
+    captions.setPixelSize(14);
+    captions.setBold(true);
+    // Every attribute set explicitly, so that a plain control does not inherit the bold of
+    // its parent.
+    QFont plain = QApplication::font();
+    plain.setFamily(plain.family());
+    plain.setPointSizeF(plain.pointSizeF());
+    plain.setBold(false);
+    QFont bold = plain;
+    bold.setBold(true);
+    const auto apply = [&](QWidget* root) {
+        for (QWidget* widget : root->findChildren<QWidget*>())
+            widget->setFont(widget->font().bold() ? bold : plain);
+    };
+    apply(ui_->centralwidget);
+    for (QTabWidget* tabs : {ui_->propertytab, ui_->TabPanel2})
+        tabs->tabBar()->setFont(captions);
+    ui_->filelisting->horizontalHeader()->setFont(captions);
+    ui_->ProgressWheel1->setVisible(false);
+    allyear_Opening();
+}
+
+void MainModule::allyear_Opening() {
+    QComboBox* years = ui_->allyear;
+    years->clear();
+    const int last = QDate::currentDate().year() - 1900;
+    for (int year = 0; year <= last; ++year)
+        years->addItem(QString::number(year));
+    years->setCurrentIndex(0);
+}
+
+void MainModule::Event_Opening() {
+    ui_->pFilename->clear();
+    state_.gotprog = false;
+    tf = places::supportFolder();
+    QDir(tf).mkpath(QStringLiteral("temppic"));
+    ui_->backupfolder->setText(
+        preferences::readText(QString::fromLatin1(kSaveInKey)).value_or(QString()));
+    list_.clearlist();
+    list_.updatecounter();
+    updateabout();
+    windowShell().closeAbout();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+QString MainModule::appname() const {
+    const WindowShell& shell = windowShell();
+    return shell.justappname() + QStringLiteral(" v%1.%2.%3 ")
+                                     .arg(shell.majorVersion())
+                                     .arg(shell.minorVersion())
+                                     .arg(shell.bugVersion());
+}
+
+void MainModule::updateabout() {
+    setWindowTitle(appname());
+}
+
+void MainModule::savesettings() {
+    preferences::writeBool(QString::fromLatin1(kLoadPreviewKey),
+                           ui_->loadpreviewcheck->isChecked());
+    preferences::writeBool(QString::fromLatin1(kEnableBackupKey), ui_->enablebackup->isChecked());
+    preferences::writeText(QString::fromLatin1(kSaveInKey), ui_->backupfolder->text());
+    preferences::writeBool(QString::fromLatin1(kMultiThreadKey), ui_->domultithread->isChecked());
+    preferences::sync();
+}
+
+void MainModule::NSToolbarLoadFiles_Action() {
+    if (isrunning || isreverting)
+        return;
+    list_.loadfiles();
+}
+
+void MainModule::NSToolbarDateRescue_Action() {
+    windowShell().showDateRescue();
+}
+
+void MainModule::fitcolumns() {
+    QTableView* view = ui_->filelisting;
+    const int width = view->viewport()->width();
+    const int dates = int(width * kDatesColumnShare);
+    view->setColumnWidth(kThumbnailColumn, kThumbnailColumnWidth);
+    view->setColumnWidth(kDatesColumn, dates);
+    view->setColumnWidth(kNameColumn, std::max(0, width - kThumbnailColumnWidth - dates));
+}
+
+bool MainModule::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != ui_->filelisting->viewport())
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Resize:
+        fitcolumns();
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (drag->mimeData()->hasUrls() && drops_->acceptsDrop(drag->mimeData()->urls()))
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QList<QUrl> items = drop->mimeData()->urls();
+        guarded([&] {
+            if (list_.filelisting_DropObject(items))
+                drop->acceptProposedAction();
+        });
+        return true;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainModule::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        state_.isstart = false;
+    QMainWindow::changeEvent(event);
+}
+
+void MainModule::closeEvent(QCloseEvent* event) {
+    WindowShell& shell = windowShell();
+    if (shell.bigquit()) {
+        event->accept();
+        return;
+    }
+    try {
+        shell.closeAbout();
+        savesettings();
+        shell.closeDateRescue();
+        if (!askToQuit(this)) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+        shell.quitApplication();
+    } catch (...) {
+        event->ignore();
+        qs::handleUncaughtError(std::current_exception());
+    }
+}
+
+// ListHost.
+
+void MainModule::setStatusText(const QString& text) {
+    ui_->processinfo->setText(labeltext(text));
+}
+
+void MainModule::setBusyIndicatorVisible(bool visible) {
+    ui_->ProgressWheel1->setVisible(visible);
+}
+
+void MainModule::setCounterText(const QString& text) {
+    ui_->counter->setText(labeltext(text));
+}
+
+void MainModule::setListEnabled(bool enabled) {
+    ui_->filelisting->setEnabled(enabled);
+}
+
+QStringList MainModule::chooseFiles(const QString& prompt, const QString& startFolder,
+                                    const QList<OpenFilter>& filters) {
+    QFileDialog dialog(this, prompt, startFolder);
+    dialog.setObjectName(QStringLiteral("openfiles"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(namefilters(filters));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString MainModule::chooseFolder(const QString& prompt, const QString& startFolder) {
+    QFileDialog dialog(this, prompt, startFolder);
+    dialog.setObjectName(QStringLiteral("openfolder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+bool MainModule::ask(const Question& question) {
+    QMessageBox box(QMessageBox::Question, labeltext(question.title), labeltext(question.message),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("question"));
+    box.setInformativeText(labeltext(question.explanation));
+    QPushButton* action = box.addButton(labeltext(question.action), QMessageBox::YesRole);
+    QPushButton* alternate = box.addButton(labeltext(question.alternate), QMessageBox::NoRole);
+    box.setDefaultButton(action);
+    box.setEscapeButton(alternate);
+    box.exec();
+    return box.clickedButton() == action;
+}
+
+QString MainModule::currentPath() const {
+    return windowShell().currentPath();
+}
+
+void MainModule::setCurrentPath(const QString& path) {
+    windowShell().setCurrentPath(path);
+}
+
+bool MainModule::thumbnailsEnabled() const {
+    return ui_->loadpreviewcheck->isChecked();
+}
+
+void MainModule::loadpicturefile(const QString&) {
+    // The thumbnail cache is the preview's; until it is there no thumbnail is built.
+}
+
+void MainModule::selectPropertyPage(int page) {
+    ui_->propertytab->setCurrentIndex(page);
+}
+
+void MainModule::setWorkerStatus(int, const QString&) {
+    // The progress window's worker lines belong to the run engine's window.
+}
+
+void MainModule::setWorkerProgress(int, int) {}
+
+void MainModule::resetPreviewAndPanel(bool) {
+    ui_->pFilename->clear();
+    ui_->propertytab->setTabText(kPerFilePage, QString::fromLatin1(kPhotoPropertiesCaption));
+}
+
+void MainModule::resetDateEntries(const DateValue& moment) {
+    for (DateEntry* entry :
+         {ui_->dCreationDateall, ui_->dmodificationdateall, ui_->dexifdateall, ui_->incdate,
+          ui_->dCreationDate, ui_->dmodificationdate, ui_->dexifdate})
+        entry->setDateValue(moment);
+    for (TimeEntry* entry :
+         {ui_->dCreationTimeall, ui_->dmodificationtimeall, ui_->dexiftimeall, ui_->inctime,
+          ui_->dCreationTime, ui_->dmodificationtime, ui_->dexiftime})
+        entry->setTimeValue(moment);
+    for (QCheckBox* box :
+         {ui_->changecreationdate, ui_->changecreationtime, ui_->changemodificationdate,
+          ui_->changemodificationtime, ui_->changeexifdate, ui_->changeexiftime})
+        box->setChecked(false);
+}
+
+void MainModule::handleUncaughtError(std::exception_ptr error) {
+    qs::handleUncaughtError(error);
+}
+
+MainModule* mainmodule() {
+    if (theMainWindow.isNull()) {
+        theMainWindow = new MainModule();
+        theMainWindow->show();
+    }
+    return theMainWindow.data();
+}
+
+MainModule* existingmainmodule() {
+    return theMainWindow.data();
+}
+
+} // namespace qs

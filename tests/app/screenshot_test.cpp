@@ -1,0 +1,48 @@
+// Pictures of the windows for a person to look at: runs only when QS_SCREENSHOT_DIR names
+// a folder, normally under a real X server (QT_QPA_PLATFORM=xcb).
+#include "app/about.h"
+#include "app/app.h"
+
+#include "mainwindow/mainmodule.h"
+#include "platform/preferences.h"
+
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace qs {
+namespace {
+
+void shoot(const QString& name) {
+    QTest::qWait(300);
+    const QString folder = qEnvironmentVariable("QS_SCREENSHOT_DIR");
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png");
+}
+
+TEST(ScreenshotTour, MainWindowPagesAndAbout) {
+    if (qEnvironmentVariableIsEmpty("QS_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QS_SCREENSHOT_DIR is not set";
+    preferences::writeText(kWebsiteKey, "http://127.0.0.1:9");
+    App* app = startapplication();
+    MainModule* window = mainmodule();
+    auto* pages = window->findChild<QTabWidget*>("propertytab");
+    auto* inner = window->findChild<QTabWidget*>("TabPanel2");
+    for (int page = 0; page < inner->count(); ++page) {
+        inner->setCurrentIndex(page);
+        shoot(QStringLiteral("main-all-%1").arg(page));
+    }
+    for (int page = 1; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        shoot(QStringLiteral("main-page-%1").arg(page));
+    }
+    app->dispatchMenu("AboutItem");
+    shoot("about");
+    app->bigquit_ = true;
+    delete existingaboutwindow();
+    delete window;
+    delete app;
+}
+
+} // namespace
+} // namespace qs

@@ -1,0 +1,37 @@
+#include "tests/mainwindow/dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace qs::test {
+
+void onModalDialog(const QString& objectName, std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, objectName, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal->objectName() != objectName)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start();
+}
+
+void answerMessageBox(const QString& objectName, const QString& buttonText) {
+    onModalDialog(objectName, [buttonText](QWidget* modal) {
+        for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
+            if (button->text() == buttonText) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE_AT(__FILE__, __LINE__);
+    });
+}
+
+} // namespace qs::test
