@@ -343,8 +343,11 @@ void MainModule::setWorkerStatus(int, const QString&) {
 
 void MainModule::setWorkerProgress(int, int) {}
 
-void MainModule::resetPreviewAndPanel(bool) {
+void MainModule::resetPreviewAndPanel() {
     ui_->pFilename->clear();
+}
+
+void MainModule::resetPerFileTab(bool) {
     ui_->propertytab->setTabText(kPerFilePage, QString::fromLatin1(kPhotoPropertiesCaption));
 }
 

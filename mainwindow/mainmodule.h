@@ -90,7 +90,8 @@ public:
     void selectPropertyPage(int page) override;
     void setWorkerStatus(int worker, const QString& text) override;
     void setWorkerProgress(int worker, int value) override;
-    void resetPreviewAndPanel(bool stopVideo) override;
+    void resetPreviewAndPanel() override;
+    void resetPerFileTab(bool stopVideo) override;
     void resetDateEntries(const DateValue& moment) override;
     void handleUncaughtError(std::exception_ptr error) override;
 
