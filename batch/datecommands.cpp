@@ -228,11 +228,13 @@ std::optional<DateValue> shiftedDate(const DateValue& date, const DateInterval& 
     if (std::llabs(months) > kMaxMonths || std::llabs(interval.days) > kMaxDays ||
         std::llabs(seconds) > kMaxSeconds)
         return std::nullopt;
-    std::optional<DateValue> result = date.addMonths(int(sign * months));
-    if (result)
-        result = result->addDays(sign * interval.days);
-    if (result)
-        result = result->addSeconds(sign * seconds);
+    // Wall-clock days are 86,400 seconds each, so days and time go in one step.
+    std::optional<DateValue> result = date;
+    if (months != 0)
+        result = result->addMonths(int(sign * months));
+    const qint64 totalSeconds = qint64(interval.days) * 86400 + seconds;
+    if (result && totalSeconds != 0)
+        result = result->addSeconds(sign * totalSeconds);
     return result;
 }
 

@@ -5,29 +5,63 @@
 #include <QHash>
 #include <QLocale>
 #include <QString>
+#include <QVarLengthArray>
+#include <optional>
+#include <vector>
 
 namespace qs {
 
 // The display date text of many dates in a row (the user's short date, a blank, the long
 // time), the same text as DateValue::displayText() but fast enough for a command over a
-// list of ten thousand rows: each date and each time of day is formatted once, and the
-// time zone name of the long time is looked up once instead of at every time (Qt asks the
-// operating system each time, which costs a file-system walk).
+// list of ten thousand rows. Qt asks the operating system for the zone name of every long
+// time it formats, which costs a file-system walk each time, and reads the format anew at
+// every call; here the zone name is looked up once and the locale's formats are read once
+// into a list of fields. Formats with fields that this does not know, or whose result
+// differs from Qt's for any of a set of probe dates, are left to Qt.
 class DisplayTexts {
 public:
     explicit DisplayTexts(const QLocale& locale = QLocale::system());
 
     QString text(const DateValue& value);
 
+    // One field or literal text of a format.
+    struct Piece {
+        enum class Kind {
+            Literal,
+            Day,
+            DayName,
+            Month,
+            MonthName,
+            Year,
+            Hour24,
+            Hour12,
+            Minute,
+            Second,
+            AmPm
+        };
+        Kind kind;
+        int width = 0; // digits, or the name's length (3: short, 4: long)
+        QString text;  // the literal, or the AM/PM texts' case ("A" or "a")
+    };
+
 private:
-    QString timeText(const QTime& time) const;
+    using Buffer = QVarLengthArray<char16_t, 96>;
+    void append(Buffer& out, const std::vector<Piece>& pieces, const DateValue& value) const;
+    QString dateText(const QDate& date);
+    QString timeText(const QTime& time);
 
     QLocale locale_;
-    // The long time format with its zone names written in as quoted text; empty when the
-    // format cannot be rewritten safely, and then every time is formatted as Qt does.
+    QString zoneName_;
+    // The locale's names, read once: each QLocale call looks them up anew.
+    QString monthNames_[2][13]; // [0] short, [1] long, by month 1 to 12
+    QString dayNames_[2][8];    // by day of the week 1 to 7
+    QString amPm_[2][2];        // [0] upper, [1] lower case; then AM, PM
+    std::optional<std::vector<Piece>> datePieces_;
+    std::optional<std::vector<Piece>> timePieces_;
+    // The long time format with the zone name written in, for Qt when timePieces_ is none.
     QString timeFormat_;
-    QHash<qint64, QString> dates_; // by Julian day
-    QHash<int, QString> times_;    // by second of the day
+    QHash<qint64, QString> dates_; // by Julian day, when Qt formats the dates
+    QHash<int, QString> times_;    // by second of the day, when Qt formats the times
 };
 
 } // namespace qs

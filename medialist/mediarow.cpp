@@ -3,9 +3,17 @@
 namespace qs {
 
 QString datessummary(const QString& creation, const QString& modification, const QString& exif) {
-    return QStringLiteral("Creation Date : ") + creation + u'\n' +
-           QStringLiteral("Modification Date : ") + modification + u'\n' +
-           QStringLiteral("EXIF Date : ") + exif;
+    static const QString creationLabel = QStringLiteral("Creation Date : ");
+    static const QString modificationLabel = QStringLiteral("\nModification Date : ");
+    static const QString exifLabel = QStringLiteral("\nEXIF Date : ");
+    // One allocation: the list-wide date commands rebuild this for every row of the list.
+    QString summary;
+    summary.reserve(creationLabel.size() + creation.size() + modificationLabel.size() +
+                    modification.size() + exifLabel.size() + exif.size());
+    summary.append(creationLabel).append(creation);
+    summary.append(modificationLabel).append(modification);
+    summary.append(exifLabel).append(exif);
+    return summary;
 }
 
 MediaRow makemediarow(const QString& name, const QString& path, const filedates& dates,
