@@ -208,7 +208,7 @@ DisplayTexts::DisplayTexts(const QLocale& locale)
                 const QTime time(hour, minute, 59 - minute);
                 Buffer mine;
                 append(mine, *timePieces_, DateValue::fromDateTime(QDate(2000, 1, 1), time));
-                if (toString(mine) != timeText(time))
+                if (toString(mine) != locale_.toString(time, QLocale::LongFormat))
                     return false;
             }
         }
@@ -216,7 +216,6 @@ DisplayTexts::DisplayTexts(const QLocale& locale)
     };
     if (timePieces_ && !sameTimesAsQt())
         timePieces_.reset();
-    times_.clear();
 }
 
 void DisplayTexts::append(Buffer& out, const std::vector<Piece>& pieces,
