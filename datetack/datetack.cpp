@@ -1,5 +1,7 @@
 #include "datetack.h"
 
+#include "platform/localtime.h"
+
 #include <cstdint>
 
 namespace datetack {
@@ -24,68 +26,8 @@ int daysInMonth(int year, int month) {
     return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
-// Days from 1970-01-01 to the date in the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
-// The wall clock as a count of seconds, so that wall-clock readings can be compared.
-std::int64_t wallSeconds(const Fields& f) {
-    return daysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + f.second;
-}
-
-std::optional<std::int64_t> localWallSeconds(std::time_t moment) {
-    std::tm local{};
-    if (localtime_r(&moment, &local) == nullptr)
-        return std::nullopt;
-    return wallSeconds({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                        local.tm_min, local.tm_sec});
-}
-
-// The wall clock jumps forward at a daylight-saving change, and the times in between name no
-// moment. The first moment after the jump is the first one whose wall clock is past the
-// requested time. No zone is more than 14 hours from UTC, so that moment lies within 30 hours
-// of the requested wall time read as UTC.
-std::optional<std::time_t> firstMomentAfterGap(std::int64_t wall) {
-    constexpr std::int64_t reach = 30 * 3600;
-    std::int64_t before = wall - reach; // wall clock at or before the requested time
-    std::int64_t after = wall + reach;  // wall clock past it
-    const auto wallBefore = localWallSeconds(before);
-    const auto wallAfter = localWallSeconds(after);
-    if (!wallBefore || !wallAfter || *wallBefore > wall || *wallAfter <= wall)
-        return std::nullopt;
-    while (after - before > 1) {
-        const std::int64_t middle = before + (after - before) / 2;
-        const auto wallMiddle = localWallSeconds(middle);
-        if (!wallMiddle)
-            return std::nullopt;
-        (*wallMiddle > wall ? after : before) = middle;
-    }
-    return localWallSeconds(before) == wall ? before : after;
-}
-
 std::optional<std::time_t> localMoment(const Fields& f) {
-    std::tm request{};
-    request.tm_year = f.year - 1900;
-    request.tm_mon = f.month - 1;
-    request.tm_mday = f.day;
-    request.tm_hour = f.hour;
-    request.tm_min = f.minute;
-    request.tm_sec = f.second;
-    request.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&request);
-    // mktime's error value -1 is also a real moment, one second before 1970 UTC, so the answer
-    // is judged by reading it back rather than by its value. Inside a daylight-saving gap
-    // mktime moves the time by the size of the jump, which is not the moment wanted here.
-    const std::int64_t wall = wallSeconds(f);
-    if (localWallSeconds(moment) == wall)
-        return moment;
-    return firstMomentAfterGap(wall);
+    return qs::localtime::localMoment(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
 // Digits only; readFields has checked them.

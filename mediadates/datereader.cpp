@@ -91,7 +91,9 @@ filedates getfiledate(const QString& path, const QString& kind) {
     dates.modificationdate = modified ? DateValue::fromTime(*modified) : dates.creationdate;
     dates.exifdate = dates.creationdate;
     dates.exiftest = kBad;
-    if (!exists(path))
+    // Only a regular file is read: exiftool and the image readers would wait for ever on a
+    // named pipe.
+    if (!imagesource::isRegularFile(path))
         return dates;
     if (kind == QStringLiteral("pic")) {
         readImageProperties(path, dates);

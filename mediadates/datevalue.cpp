@@ -1,5 +1,7 @@
 #include "mediadates/datevalue.h"
 
+#include "platform/localtime.h"
+
 #include <QLocale>
 
 namespace qs {
@@ -43,6 +45,9 @@ DateValue DateValue::fromTime(std::time_t when) {
 }
 
 std::time_t DateValue::toTime() const {
+    if (const auto moment = localtime::localMoment(year_, month_, day_, hour_, minute_, second_))
+        return *moment;
+    // Only a year that the system's clock cannot reach names no moment.
     struct tm local {};
     local.tm_year = year_ - 1900;
     local.tm_mon = month_ - 1;

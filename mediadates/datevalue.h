@@ -27,8 +27,9 @@ public:
 
     // The local wall clock of a point in time.
     static DateValue fromTime(std::time_t when);
-    // The point in time of this wall clock in the local zone (mktime with the daylight
-    // saving flag left to the system: a time in a spring-forward gap moves forward).
+    // The point in time of this wall clock in the local zone, by the rule that datetack
+    // uses too (platform/localtime.h): a time in a spring-forward gap is the first moment
+    // after the gap.
     std::time_t toTime() const;
 
     int year() const { return year_; }

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace qs {
@@ -65,29 +66,6 @@ QStringList videoArguments(const QString& path, const QString& date) {
     return arguments;
 }
 
-bool exists(const QString& path) {
-    return QFileInfo::exists(path);
-}
-
-void removeFile(const QString& path) {
-    if (::unlink(QFile::encodeName(path).constData()) != 0) {
-        const int error = errno;
-        throw PlatformError(
-            QStringLiteral("\"%1\" could not be removed: %2").arg(path, systemMessage(error)));
-    }
-}
-
-// Puts exiftool's copy of the file as it found it back in the file's place, in one step.
-void restoreOriginal(const QString& original, const QString& path) {
-    if (::rename(QFile::encodeName(original).constData(), QFile::encodeName(path).constData()) !=
-        0) {
-        const int error = errno;
-        throw PlatformError(
-            QStringLiteral("\"%1\" could not be put back in the place of \"%2\": %3")
-                .arg(original, path, systemMessage(error)));
-    }
-}
-
 // One exiftool run of its own, waited for to its end, then the fixed pause.
 imagedestination::ToolReport runToolOnce(const QStringList& arguments) {
     const auto run = childprocess::runWriterReporting(places::exiftoolPath(), arguments);
@@ -109,10 +87,6 @@ QString toolFailure(const imagedestination::ToolReport& report) {
     return messages.isEmpty() ? text : text + u' ' + messages;
 }
 
-// exiftool's own report that it rewrote the one file it was given.
-bool toolUpdated(const imagedestination::ToolReport& report) {
-    return report.count("updated") == 1;
-}
 
 // The user may write the file: the system's own answer for the effective user.
 QString unwritable(const QString& path) {
@@ -122,32 +96,56 @@ QString unwritable(const QString& path) {
     return QStringLiteral("The file cannot be written: %1").arg(systemMessage(error));
 }
 
-// exiftool never leaves a copy named "<path>_original" with the arguments used here, so one
-// that is there before a run is the user's own file and is left alone.
-QString originalOf(const QString& path) {
-    return path + QStringLiteral("_original");
+// The system's argument lists rewrite the file in place, which a kill can leave half
+// written: here exiftool writes a complete copy instead, which one rename puts in place.
+QStringList writingACopy(QStringList arguments, const QString& copy) {
+    const qsizetype at = arguments.indexOf(QStringLiteral("-overwrite_original_in_place"));
+    arguments[at] = QStringLiteral("-o");
+    arguments.insert(at + 1, places::pathArgument(copy));
+    return arguments;
 }
 
-ExifWriteResult fallbackRun(const QString& path, const QString& date, ExifRoute route,
-                            const QString& why) {
+// One exiftool run of an argument list (made for the file at target) writing a copy, then
+// the media check of the copy, which replaces the file only when it decodes. The result
+// says what happened; the file is otherwise as it was.
+WriteResult writeWithTool(const QString& target, qint64 worker,
+                          const std::function<QStringList(const QString&)>& arguments) {
+    try {
+        imagedestination::TemporaryCopy copy(target,
+                                             QStringLiteral("ptemp") + QString::number(worker));
+        const auto report = runToolOnce(writingACopy(arguments(target), copy.path()));
+        if (!QFileInfo(target).isFile())
+            return WriteResult::failed(kGone);
+        if (report.count("created") != 1 || !QFileInfo(copy.path()).isFile())
+            return WriteResult::failed(toolFailure(report));
+        bool good = false;
+        try {
+            good = ispicgood(copy.path(), imagesource::Decode::Full);
+        } catch (const Error&) {
+        }
+        if (!good)
+            return WriteResult::failed(QStringLiteral(
+                "exiftool made a copy that does not decode; the file was left as it was."));
+        copy.replaceMediaFile();
+    } catch (const Error& error) {
+        return WriteResult::failed(error.message() +
+                                   QStringLiteral(" The file was left as it was."));
+    }
+    return WriteResult::wrote();
+}
+
+ExifWriteResult fallbackRun(const QString& path, const QString& date, qint64 worker,
+                            ExifRoute route, const QString& why) {
     ExifWriteResult result;
     result.route = route;
     result.fallbackRun = true;
-    const QString original = originalOf(path);
-    const bool hadOriginal = exists(original);
-    const auto report = runToolOnce(photoArguments(path, date));
-    if (!hadOriginal && exists(original))
-        removeFile(original);
-    if (!QFileInfo(path).isFile()) {
-        result.outcome = WriteResult::Outcome::Failed;
-        result.detail = why + u' ' + kGone;
-    } else if (toolUpdated(report)) {
-        result.outcome = WriteResult::Outcome::Written;
-        result.detail = why + QStringLiteral(" exiftool wrote the date instead.");
-    } else {
-        result.outcome = WriteResult::Outcome::Failed;
-        result.detail = why + u' ' + toolFailure(report);
-    }
+    const WriteResult written =
+        writeWithTool(imagedestination::writeTarget(path), worker,
+                      [&](const QString& target) { return photoArguments(target, date); });
+    result.outcome = written.outcome;
+    result.detail =
+        why + u' ' +
+        (written.written() ? QStringLiteral("exiftool wrote the date instead.") : written.detail);
     return result;
 }
 
@@ -219,7 +217,7 @@ ExifWriteResult xmpRoute(const QString& path, const QString& date, qint64 worker
         xmpfiles::Packet packet;
         found = file.getXmp(packet);
     } catch (const Error& error) {
-        return fallbackRun(path, date, ExifRoute::Xmp, error.message());
+        return fallbackRun(path, date, worker, ExifRoute::Xmp, error.message());
     }
     if (!found) {
         result.outcome = WriteResult::Outcome::Skipped;
@@ -258,55 +256,27 @@ ExifWriteResult imageCopyRoute(const QString& path, const QString& date, qint64 
                        result))
             return result;
     } catch (const Error& error) {
-        return fallbackRun(path, date, ExifRoute::ImageCopy, error.message());
+        return fallbackRun(path, date, worker, ExifRoute::ImageCopy, error.message());
     }
     result.outcome = WriteResult::Outcome::Written;
     return result;
 }
 
-ExifWriteResult toolRoute(const QString& path, const QString& date) {
+ExifWriteResult toolRoute(const QString& path, const QString& date, qint64 worker) {
     ExifWriteResult result;
     const bool video = endsWithAny(path, kVideoListExtensions);
     result.route = video ? ExifRoute::ToolVideo : ExifRoute::ToolPhoto;
-    const QString original = originalOf(path);
-    const bool hadOriginal = exists(original);
-    const auto report =
-        runToolOnce(video ? videoArguments(path, date) : photoArguments(path, date));
-
-    // A photo that no longer decodes gets back the copy that exiftool made of it, if any.
-    const bool appeared = !hadOriginal && exists(original);
-    bool good = true;
-    bool restored = false;
-    try {
-        good = ispicgood(path, imagesource::Decode::Full);
-        if (appeared && !good) {
-            restoreOriginal(original, path);
-            restored = true;
-        } else if (appeared) {
-            removeFile(original);
-        }
-    } catch (const Error&) {
-        if (appeared && exists(original)) {
-            restoreOriginal(original, path);
-            restored = true;
-        }
+    const QString target = imagedestination::writeTarget(path);
+    result.detail = unwritable(target);
+    if (!result.detail.isEmpty()) {
+        result.outcome = WriteResult::Outcome::Failed;
+        return result;
     }
-
-    if (!QFileInfo(path).isFile()) {
-        result.outcome = WriteResult::Outcome::Failed;
-        result.detail = kGone;
-    } else if (restored) {
-        result.outcome = WriteResult::Outcome::Failed;
-        result.detail = QStringLiteral("exiftool left a file that does not decode; the file was "
-                                       "put back as it was.");
-    } else if (!toolUpdated(report)) {
-        result.outcome = WriteResult::Outcome::Failed;
-        result.detail = toolFailure(report);
-    } else {
-        result.outcome = WriteResult::Outcome::Written;
-        if (!good)
-            result.detail = QStringLiteral("The file does not decode as an image after the write.");
-    }
+    const WriteResult written = writeWithTool(target, worker, [&](const QString& file) {
+        return video ? videoArguments(file, date) : photoArguments(file, date);
+    });
+    result.outcome = written.outcome;
+    result.detail = written.detail;
     return result;
 }
 } // namespace
@@ -329,7 +299,7 @@ ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& d
     if (endsWithAny(path, kImageCopyExtensions))
         return imageCopyRoute(path, date, worker);
     if (endsWithAny(path, kVideoListExtensions) || endsWithAny(path, kPhotoListExtensions))
-        return toolRoute(path, date);
+        return toolRoute(path, date, worker);
     result.detail = QStringLiteral("The embedded date of this type of file is not written.");
     return result;
 }

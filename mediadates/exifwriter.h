@@ -12,7 +12,7 @@ inline constexpr double kAfterToolPauseSeconds = 1.5;
 // The way a file's embedded date is written, chosen by the end of its name.
 enum class ExifRoute {
     None,      // not written: no exiftool, no file, or a type the writer does not know
-    Xmp,       // JPEG and DNG: the XMP toolkit, in place
+    Xmp,       // JPEG and DNG: the XMP toolkit finds the packet, exiftool writes the dates
     ImageCopy, // HEIC, HEIF, AVIF: a copy with the new dates replaces the file
     ToolPhoto, // exiftool with the photo argument list
     ToolVideo, // exiftool with the video argument list
@@ -29,8 +29,11 @@ struct ExifWriteResult : WriteResult {
 // path (a full path), in place. worker (1 to 4) keeps the temporary copies of workers that
 // write files of one folder at the same time apart. Nothing happens when exiftool is missing,
 // even on the routes that do not need it. The support folder is created when missing.
-// Throws qs::Error for what the caller has to handle: exiftool that cannot be started, and a
-// leftover exiftool copy ("<path>_original") that cannot be removed or put back.
+// Every route writes a complete copy of the file (of a link's target) in a private folder
+// beside it and puts it in the file's place with one rename(2), with the file's owner, group
+// and permissions, so that the file is old or new at every moment; a file that the user may
+// not write is refused. A result is Written only when exiftool reports the copy made.
+// Throws qs::Error when exiftool cannot be started for a one-shot run.
 ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date, qint64 worker);
 
 // Starts exiftool once, without waiting, so that it is warm when the workers need it. The

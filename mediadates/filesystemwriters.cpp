@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -21,17 +22,34 @@ namespace qs {
 namespace {
 const QString kNoCreationDate = QStringLiteral("The creation date cannot be set on this system.");
 
-// The point in time that a tool date text 'MM/DD/YYYY HH:MM:SS' names; none for other text.
-std::optional<std::time_t> toolTextTime(const QString& text) {
-    if (text.size() < 21)
+// The point in time that a tool date text MM/DD/YYYY HH:MM:SS names, with or without a quote
+// at each end, as datetack reads it; none for other text.
+std::optional<std::time_t> toolTextTime(QString text) {
+    if (text.size() >= 2 && text.startsWith(u'\'') && text.endsWith(u'\''))
+        text = text.mid(1, text.size() - 2);
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d\\d)/(\\d\\d)/(\\d{4}) (\\d\\d):(\\d\\d):(\\d\\d)$"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
         return std::nullopt;
-    const QString sql =
-        text.mid(7, 4) + u'-' + text.mid(1, 2) + u'-' + text.mid(4, 2) + u' ' + text.mid(12, 8);
-    try {
-        return sqldatetodate(sql).toTime();
-    } catch (const DateTextError&) {
+    const auto value = DateValue::make(match.captured(3).toInt(), match.captured(1).toInt(),
+                                       match.captured(2).toInt(), match.captured(4).toInt(),
+                                       match.captured(5).toInt(), match.captured(6).toInt());
+    if (!value)
         return std::nullopt;
-    }
+    return value->toTime();
+}
+
+// A date that the file system did not store as asked (ext4 keeps years before 1902 as
+// 1901-12-13 and years after 2446 as 2446, without an error): what it kept instead.
+std::optional<QString> notKept(const QString& path, std::time_t wanted) {
+    const auto kept = filetimes::modificationTime(path);
+    if (kept && *kept == wanted)
+        return std::nullopt;
+    const QString keptText =
+        kept ? DateValue::fromTime(*kept).sqlText() : QStringLiteral("no readable date");
+    return QStringLiteral("The file system did not keep the modification date %1; it holds %2.")
+        .arg(DateValue::fromTime(wanted).sqlText(), keptText);
 }
 
 QString numberedName(const QString& name, int number) {
@@ -90,15 +108,21 @@ int copyContents(int from, int to) {
 
 WriteResult updatefiledate(const QString& path, const DateValue& creation,
                            const DateValue& modification) {
-    const QByteArray native = QFile::encodeName(path);
     if (!QFileInfo::exists(path))
         return WriteResult::skipped(QStringLiteral("The file is not there."));
-    if (::access(native.constData(), W_OK) != 0)
-        return WriteResult::skipped(QStringLiteral("The file is not writable."));
-    filetimes::setModificationTime(path, modification.toTime());
+    // The system decides who may set the dates (the owner of a read-only file may), as it
+    // does for datetack.
+    const std::time_t wanted = modification.toTime();
+    try {
+        filetimes::setModificationTime(path, wanted);
+    } catch (const PlatformError& error) {
+        return WriteResult::failed(error.message());
+    }
     pauseSeconds(kFileDatePauseSeconds);
     const auto set = filetimes::setCreationTime(path, creation.toTime());
     pauseSeconds(kFileDatePauseSeconds);
+    if (const auto why = notKept(path, wanted))
+        return WriteResult::failed(*why);
     return set == filetimes::SetResult::Done ? WriteResult::wrote()
                                              : WriteResult::wrote(kNoCreationDate);
 }
@@ -114,19 +138,27 @@ WriteResult updatefiledatenew(const QString& path, const QString& creation,
                QStringLiteral("-file"), places::pathArgument(path)});
     if (!run.started)
         throw Error(QStringLiteral("datetack could not be started."));
+    // Decided from the file's date as read back, where the text names one, and from
+    // datetack's exit status. datetack sets the modification date first; on a system that
+    // cannot set a creation date it then reports the creation date as refused.
+    const auto wanted = toolTextTime(modification);
+    if (!wanted)
+        return run.exitCode == 0
+                   ? WriteResult::wrote()
+                   : WriteResult::failed(
+                         QStringLiteral("datetack refused the dates (exit status %1).")
+                             .arg(run.exitCode));
+    if (const auto why = notKept(path, *wanted))
+        return WriteResult::failed(
+            run.exitCode == 0
+                ? *why
+                : *why + QStringLiteral(" datetack ended with exit status %1.").arg(run.exitCode));
     if (run.exitCode == 0)
         return WriteResult::wrote();
-    // datetack sets the modification date first; on a system that cannot set a creation date
-    // it then reports the creation date as refused.
-    const auto wanted = toolTextTime(modification);
-    const auto now = filetimes::modificationTime(path);
-    if (wanted && now && *wanted == *now)
-        return WriteResult::wrote(
-            QStringLiteral("datetack set the modification date but not the creation date (exit "
-                           "status %1).")
-                .arg(run.exitCode));
-    return WriteResult::failed(
-        QStringLiteral("datetack left the dates as they were (exit status %1).").arg(run.exitCode));
+    return WriteResult::wrote(
+        QStringLiteral("datetack set the modification date but not the creation date (exit "
+                       "status %1).")
+            .arg(run.exitCode));
 }
 
 BackupResult makebackup(const QString& path, const QString& ibackuppath) {

@@ -13,16 +13,20 @@ inline constexpr double kFileDatePauseSeconds = 0.15;
 inline constexpr double kBackupDatePauseSeconds = 0.05;
 
 // Sets the file's modification date, then its creation date, in the local time zone. A file
-// that is missing or not writable is left alone. Where the system cannot set a creation date
+// that is missing is left alone; whether the dates may be set is the system's answer (its
+// owner may set those of a read-only file), and a refusal is a failed result with the
+// system's message. The date is read back: one that the file system did not keep as asked
+// is a failed result naming the date it holds. Where the system cannot set a creation date
 // (Linux), the modification date is still set and the result says what was left out.
-// Throws PlatformError when the system refuses a date.
 WriteResult updatefiledate(const QString& path, const DateValue& creation,
                            const DateValue& modification);
 
 // Sets the two dates through datetack, for dates that the system's own setter cannot take.
 // creation and modification are tool date texts ('MM/DD/YYYY HH:MM:SS', quotes included),
 // passed on unchanged. unused is accepted and ignored. Nothing happens when datetack is
-// missing. Throws qs::Error when datetack is there and cannot be started.
+// missing. The result is decided from the file's modification date as read back (a date the
+// file system did not keep is a failure naming the one it holds) and datetack's exit status.
+// Throws qs::Error when datetack is there and cannot be started.
 WriteResult updatefiledatenew(const QString& path, const QString& creation,
                               const QString& modification, qint64 unused);
 

@@ -7,6 +7,7 @@
 // child comes after that folder's whole scan.
 #include "medialist/folderitems.h"
 #include "medialist/medialist.h"
+#include "platform/imagedestination.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +74,9 @@ Child examine(const QString& folder, const QString& name) {
             return child;
     }
     if (S_ISDIR(info.st_mode)) {
+        // A temporary folder of a write holds a copy of a photo, never a photo of the user's.
         if (isapplication(child.path) || isbundle(child.path) ||
+            imagedestination::isTemporaryFolderName(child.name) ||
             ::access(native.constData(), R_OK | X_OK) != 0)
             return child;
         child.kind = Child::Folder;

@@ -2,6 +2,7 @@
 #include "medialist/folderitems.h"
 #include "medialist/medialist.h"
 #include "medialist/openfilters.h"
+#include "platform/imagedestination.h"
 #include "platform/names.h"
 
 #include <QDir>
@@ -150,6 +151,8 @@ void MediaList::dropwalk(const QList<QUrl>& items) {
                 host_.setCurrentPath(path);
                 if (QFileInfo(path).isDir() &&
                     !name.endsWith(QStringLiteral(".APP"), Qt::CaseInsensitive)) {
+                    if (imagedestination::isTemporaryFolderName(name))
+                        continue;
                     loadrecursive(path, true, path);
                     continue;
                 }

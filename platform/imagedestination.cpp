@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,12 +66,9 @@ const QString kFolderPrefix = QStringLiteral(".qs-");
     throw PlatformError(what + QStringLiteral(": ") + systemMessage(error));
 }
 
-// Removes the temporary folders of this prefix that a killed write left in folder: only
-// the copy inside, named prefix + ".", is removed, and the folder when it is then empty.
-void removeLeftovers(const QString& folder, const QString& prefix) {
-    const QString start = kFolderPrefix + prefix + u'.';
-    const QRegularExpression ours(u'^' + QRegularExpression::escape(start) +
-                                  QStringLiteral("[A-Za-z0-9]{6}$"));
+// Removes the temporary folders of ours in folder that no write holds any more: each write
+// holds a lock on its folder while it lives, which the system drops when the process dies.
+void removeLeftovers(const QString& folder) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
                                             &::closedir);
     if (!dir)
@@ -78,16 +76,22 @@ void removeLeftovers(const QString& folder, const QString& prefix) {
     QStringList found;
     while (const dirent* entry = ::readdir(dir.get())) {
         const QString name = QFile::decodeName(entry->d_name);
-        if (ours.match(name).hasMatch())
+        if (isTemporaryFolderName(name))
             found.append(folder + u'/' + name);
     }
     for (const QString& leftover : found) {
-        const QDir inside(leftover);
-        for (const QString& name :
-             inside.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            if (name.startsWith(prefix + u'.'))
+        const int fd = ::open(QFile::encodeName(leftover).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const QDir inside(leftover);
+            for (const QString& name :
+                 inside.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
                 ::unlink(QFile::encodeName(inside.filePath(name)).constData());
-        ::rmdir(QFile::encodeName(leftover).constData());
+            ::rmdir(QFile::encodeName(leftover).constData());
+        }
+        ::close(fd);
     }
 }
 } // namespace
@@ -159,13 +163,13 @@ QString writeTarget(const QString& path) {
 }
 
 bool isTemporaryFolderName(const QString& name) {
-    static const QRegularExpression ours(QStringLiteral("^\\.qs-ptemp\\d+\\.[A-Za-z0-9]{6}$"));
+    static const QRegularExpression ours(QStringLiteral("^\\.qs-[A-Za-z0-9]+\\.[A-Za-z0-9]{6}$"));
     return ours.match(name).hasMatch();
 }
 
 TemporaryCopy::TemporaryCopy(const QString& mediaPath, const QString& prefix) : media_(mediaPath) {
     const QFileInfo media(mediaPath);
-    removeLeftovers(media.path(), prefix);
+    removeLeftovers(media.path());
     QByteArray pattern =
         QFile::encodeName(media.path() + u'/' + kFolderPrefix + prefix + QStringLiteral(".XXXXXX"));
     if (::mkdtemp(pattern.data()) == nullptr)
@@ -173,11 +177,16 @@ TemporaryCopy::TemporaryCopy(const QString& mediaPath, const QString& prefix) : 
                  errno);
     folder_ = QFile::decodeName(pattern);
     path_ = folder_ + u'/' + prefix + u'.' + media.suffix();
+    lock_ = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ >= 0)
+        ::flock(lock_, LOCK_EX);
 }
 
 TemporaryCopy::~TemporaryCopy() {
     ::unlink(QFile::encodeName(path_).constData());
     ::rmdir(QFile::encodeName(folder_).constData());
+    if (lock_ >= 0)
+        ::close(lock_);
 }
 
 bool TemporaryCopy::write(const QList<Change>& changes) {

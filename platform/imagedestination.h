@@ -73,8 +73,9 @@ bool isTemporaryFolderName(const QString& name);
 // the copy under prefix + "." + the media file's extension, so exiftool writes a new file that
 // nobody else can have created, and the copy is on the media file's file system, where one
 // rename(2) can put it in the media file's place. Whatever is left of the copy and its folder
-// is removed when the object goes; folders of the same prefix that a killed write left beside
-// the file are removed when the next copy is made.
+// is removed when the object goes. A write holds a lock on its folder while it lives, so
+// folders that killed writes left beside the file (no lock holds them) are removed when the
+// next copy is made there.
 class TemporaryCopy {
 public:
     // mediaPath is the file itself, not a link to it. Throws PlatformError when the folder
@@ -103,6 +104,7 @@ private:
     QString media_;
     QString folder_;
     QString path_;
+    int lock_ = -1; // the folder, locked while this write lives
     ToolReport report_;
 };
 

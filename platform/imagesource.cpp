@@ -1,6 +1,7 @@
 #include "platform/imagesource.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <QImageReader>
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
@@ -31,7 +32,14 @@ void initialize() {
     });
 }
 
+bool isRegularFile(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::optional<QString> exifDateTimeDigitized(const QString& path) {
+    if (!isRegularFile(path))
+        return std::nullopt;
     initialize();
     try {
         auto image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(path).constData()));
@@ -108,6 +116,8 @@ bool rawFirstImage(const QByteArray& native, Decode depth) {
 } // namespace
 
 bool hasFirstImage(const QString& path, Decode depth) {
+    if (!isRegularFile(path))
+        return false;
     try {
         if (const auto qt = qtFirstImage(path, depth))
             return *qt;

@@ -3,9 +3,13 @@
 #include <QString>
 #include <optional>
 
-// Reading image files: the property dictionaries of image 0 (through exiv2), and later the
-// lazily decoded first image and thumbnails.
+// Reading image files: the property dictionaries of image 0 (through exiv2) and the test of
+// the first image. Only regular files are opened (a link counts as its target): opening a
+// named pipe would wait for a writer for ever.
 namespace qs::imagesource {
+
+// Whether path is a regular file, or a link to one.
+bool isRegularFile(const QString& path);
 
 // Prepares the metadata library for use from several threads. Runs its work once;
 // every reader calls it, and start-up calls it early.

@@ -69,8 +69,9 @@ TEST(DateValue, PointInTimeUsesTheLocalZone) {
         EXPECT_EQ(DateValue::fromTime(at(1904, 1, 1).toTime()), at(1904, 1, 1));
         EXPECT_EQ(DateValue::fromTime(at(1969, 7, 20, 20, 17, 40).toTime()),
                   at(1969, 7, 20, 20, 17, 40));
-        // 02:30 on 31 March 2019 does not exist in Berlin: it moves past the gap.
-        EXPECT_EQ(DateValue::fromTime(at(2019, 3, 31, 2, 30).toTime()), at(2019, 3, 31, 3, 30));
+        // 02:30 on 31 March 2019 does not exist in Berlin: it is the first moment after the
+        // gap, as datetack reads it.
+        EXPECT_EQ(DateValue::fromTime(at(2019, 3, 31, 2, 30).toTime()), at(2019, 3, 31, 3, 0));
     });
 }
 

@@ -33,10 +33,36 @@ namespace {
 const QString kDate = QStringLiteral("2021:05:04 13:00:07");
 const DateValue kValue = *DateValue::make(2021, 5, 4, 13, 0, 7);
 
+// The argument lists write a copy ("-o" and its path, here "COPY") in place of rewriting the
+// file in place.
 QStringList photoList(const QString& path) {
-    return {path, QStringLiteral("-time:all="), QStringLiteral("-alldates=2021:05:04 13:00:07"),
-            QStringLiteral("-overwrite_original_in_place"), QStringLiteral("-m")};
+    return {path,
+            QStringLiteral("-time:all="),
+            QStringLiteral("-alldates=2021:05:04 13:00:07"),
+            QStringLiteral("-o"),
+            QStringLiteral("COPY"),
+            QStringLiteral("-m")};
 }
+
+// A call with the path of the copy, which is random, as "COPY" once it is checked: a file
+// named "ptemp" + worker + the extension, in a private folder beside the file.
+QStringList withCopy(QStringList call, const QString& path, int worker) {
+    const qsizetype at = call.indexOf(QStringLiteral("-o"));
+    if (at < 0 || at + 1 >= call.size())
+        return call;
+    const QFileInfo media(path);
+    const QRegularExpression copy(
+        u'^' + QRegularExpression::escape(media.path()) +
+        QStringLiteral("/\\.qs-ptemp%1\\.[A-Za-z0-9]{6}/ptemp%1\\.").arg(worker) +
+        QRegularExpression::escape(media.suffix()) + u'$');
+    if (copy.match(call[at + 1]).hasMatch())
+        call[at + 1] = QStringLiteral("COPY");
+    return call;
+}
+
+// Stand-in exiftool code that finds the copy's path after "-o".
+const QString kFindCopy = QStringLiteral(
+    "copy=; prev=; for a in \"$@\"; do [ \"$prev\" = -o ] && copy=$a; prev=$a; done\n");
 
 QStringList videoList(const QString& path) {
     return {path,
@@ -55,7 +81,8 @@ QStringList videoList(const QString& path) {
             QStringLiteral("-xmp:CreateDate='2021:05:04 13:00:07"),
             QStringLiteral("-xmp:ModifyDate='2021:05:04 13:00:07"),
             QStringLiteral("-api QuickTimeUTC"),
-            QStringLiteral("-overwrite_original_in_place"),
+            QStringLiteral("-o"),
+            QStringLiteral("COPY"),
             QStringLiteral("-m")};
 }
 
@@ -98,9 +125,9 @@ protected:
 namespace {
 // Every tag of a file as exiftool lists it with -j -a -G1 -n, by "group:name".
 QJsonObject allTags(const QString& path) {
-    const QJsonDocument document = QJsonDocument::fromJson(exiftool(
-        {QStringLiteral("-j"), QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-n"),
-         path}));
+    const QJsonDocument document =
+        QJsonDocument::fromJson(exiftool({QStringLiteral("-j"), QStringLiteral("-a"),
+                                          QStringLiteral("-G1"), QStringLiteral("-n"), path}));
     return document.array().at(0).toObject();
 }
 
@@ -145,11 +172,13 @@ TEST_F(ExifWriter, XmpRouteChangesTheDatesOfJpegAndDngAndNothingElse) {
         QStringList changed; // the tags whose value becomes the new date
         QStringList absent;  // date tags that the write must not add
     };
-    const QStringList always{
-        QStringLiteral("XMP-exif:DateTimeOriginal"), QStringLiteral("XMP-exif:DateTimeDigitized"),
-        QStringLiteral("XMP-tiff:DateTime"),         QStringLiteral("XMP-photoshop:DateCreated"),
-        QStringLiteral("ExifIFD:DateTimeOriginal"),  QStringLiteral("ExifIFD:CreateDate"),
-        QStringLiteral("IFD0:ModifyDate")};
+    const QStringList always{QStringLiteral("XMP-exif:DateTimeOriginal"),
+                             QStringLiteral("XMP-exif:DateTimeDigitized"),
+                             QStringLiteral("XMP-tiff:DateTime"),
+                             QStringLiteral("XMP-photoshop:DateCreated"),
+                             QStringLiteral("ExifIFD:DateTimeOriginal"),
+                             QStringLiteral("ExifIFD:CreateDate"),
+                             QStringLiteral("IFD0:ModifyDate")};
     const QStringList iptc{QStringLiteral("IPTC:DateCreated"), QStringLiteral("IPTC:TimeCreated")};
     const QStringList xmpBasic{QStringLiteral("XMP-xmp:CreateDate"),
                                QStringLiteral("XMP-xmp:ModifyDate")};
@@ -257,12 +286,12 @@ TEST_F(ExifWriter, RouteAndArgumentListFollowTheEndOfTheName) {
         case VideoList:
             EXPECT_EQ(result.route, ExifRoute::ToolVideo);
             ASSERT_EQ(calls.size(), 1);
-            EXPECT_EQ(calls[0], videoList(path));
+            EXPECT_EQ(withCopy(calls[0], path, 1), videoList(path));
             break;
         case PhotoList:
             EXPECT_EQ(result.route, ExifRoute::ToolPhoto);
             ASSERT_EQ(calls.size(), 1);
-            EXPECT_EQ(calls[0], photoList(path));
+            EXPECT_EQ(withCopy(calls[0], path, 1), photoList(path));
             break;
         case Nothing:
             EXPECT_EQ(result.route, ExifRoute::None);
@@ -365,25 +394,28 @@ TEST_F(ExifWriter, OnlyFilesAreWritten) {
     EXPECT_EQ(readAll(inside2), before2);
 }
 
-TEST_F(ExifWriter, OnlyACopyThatExiftoolMadeDuringTheCallIsRemovedOrPutBack) {
-    // Like exiftool without in-place writing, the stand-in leaves the file as it found it in
-    // "<file>_original" (unless that name is taken), and damages the file when asked to.
-    const QString damage = scratch.filePath(QStringLiteral("damage"));
+TEST_F(ExifWriter, ToolRouteReplacesTheFileOnlyWithACompleteCopyThatDecodes) {
+    // The stand-in writes the copy after "-o" as it is told, and reports it made or not.
+    const QString mode = scratch.filePath(QStringLiteral("mode"));
     app.installStandInExiftool(
-        QStringLiteral("[ -e \"$1_original\" ] || cp \"$1\" \"$1_original\"\n"
-                       "[ -e '%1' ] && printf 'damaged' > \"$1\"\nexit 0")
-            .arg(damage));
+        kFindCopy + QStringLiteral("case $(cat '%1') in\n"
+                                   "good) cp \"$1\" \"$copy\"; printf new >> \"$copy\";;\n"
+                                   "damaged) printf damaged > \"$copy\";;\n"
+                                   "none) exit 0;;\n"
+                                   "esac\necho '    1 image files created'")
+                        .arg(mode));
     struct Case {
         const char* name;
-        bool usersOwn; // the user has a file named "<name>_original" already
-        bool damaging; // the run leaves the file undecodable
-        bool putBack;  // the file is afterwards as it was before the run
+        const char* mode;
+        Outcome outcome;
+        const char* after; // "before", "new" (before + "new") or "damaged"
     };
     const Case cases[] = {
-        {"shot.png", false, true, true},    {"shot2.png", false, false, true},
-        {"shot3.png", true, true, false},   {"photo.cr2", true, false, true},
-        {"clip.mov", false, true, false},   {"broken.jpg", false, false, true},
-        {"broken2.jpg", true, false, true},
+        {"shot.png", "good", Outcome::Written, "new"},
+        {"shot2.png", "damaged", Outcome::Failed, "before"},
+        {"photo.cr2", "none", Outcome::Failed, "before"},
+        {"clip.mov", "damaged", Outcome::Written, "damaged"}, // videos pass unopened
+        {"broken.jpg", "damaged", Outcome::Failed, "before"}, // the fallback run
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,30 +427,22 @@ TEST_F(ExifWriter, OnlyACopyThatExiftoolMadeDuringTheCallIsRemovedOrPutBack) {
             path = makeImage(media.path(), name);
         else
             writeAll(path = file(name), "stand-in media");
+        // exiftool never makes this file here, so the user's own is never touched.
         const QString original = path + QStringLiteral("_original");
-        if (c.usersOwn)
-            writeAll(original, "the user's own file");
+        writeAll(original, "the user's own file");
+        writeAll(mode, c.mode);
         const QByteArray before = readAll(path);
-        if (c.damaging)
-            writeAll(damage, "");
-        else
-            QFile::remove(damage);
 
         const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
-        if (c.putBack) {
-            EXPECT_EQ(readAll(path), before);
-        } else {
-            EXPECT_EQ(readAll(path), QByteArray("damaged"));
-        }
-        if (c.usersOwn) {
-            EXPECT_EQ(readAll(original), QByteArray("the user's own file"));
-        } else {
-            EXPECT_FALSE(QFileInfo::exists(original));
-        }
-        if (c.damaging && c.putBack) {
-            EXPECT_EQ(result.outcome, Outcome::Failed);
-        }
+        EXPECT_EQ(result.outcome, c.outcome) << result.detail.toStdString();
+        const QByteArray after = QByteArray(c.after);
+        EXPECT_EQ(readAll(path), after == "before" ? before
+                                 : after == "new"  ? before + "new"
+                                                   : QByteArray("damaged"));
+        EXPECT_EQ(readAll(original), QByteArray("the user's own file"));
+        QFile::remove(original);
     }
+    EXPECT_EQ(entries(media.path()).size(), int(std::size(cases)));
 }
 
 TEST_F(ExifWriter, HeicIsReplacedByALosslessCopyWithNewDatesAndAllItsImages) {

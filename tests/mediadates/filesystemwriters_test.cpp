@@ -80,20 +80,89 @@ TEST_F(FileDates, MissingFilesAreLeftAloneQuietly) {
     EXPECT_FALSE(QFileInfo::exists(gone));
 }
 
-TEST_F(FileDates, ReadOnlyFileKeepsItsDates) {
+TEST_F(FileDates, BothWritersLetTheSystemDecideOnAReadOnlyFile) {
     if (!continueUnprivileged())
         return;
+    app.linkBuiltDatetack();
+    // The owner may set the dates of a read-only file; nobody else may set them.
+    const QString own = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0444), 0);
+    const WriteResult direct =
+        updatefiledate(own, at(2020, 1, 1, 0, 0, 0), at(2021, 1, 1, 0, 0, 0));
+    EXPECT_EQ(direct.outcome, Outcome::Written) << direct.detail.toStdString();
+    EXPECT_EQ(mtimeOf(own), at(2021, 1, 1, 0, 0, 0).toTime());
+    const WriteResult tool = updatefiledatenew(own, QStringLiteral("'01/01/1960 00:00:00'"),
+                                               QStringLiteral("'01/01/1961 00:00:00'"), 1);
+    EXPECT_EQ(tool.outcome, Outcome::Written) << tool.detail.toStdString();
+    EXPECT_EQ(mtimeOf(own), at(1961, 1, 1, 0, 0, 0).toTime());
+
+    const QString others = QStringLiteral("/etc/hostname");
+    const std::time_t before = mtimeOf(others);
+    const WriteResult refused =
+        updatefiledate(others, at(2020, 1, 1, 0, 0, 0), at(2021, 1, 1, 0, 0, 0));
+    EXPECT_EQ(refused.outcome, Outcome::Failed);
+    EXPECT_TRUE(refused.detail.contains(QStringLiteral("not permitted")))
+        << refused.detail.toStdString();
+    EXPECT_EQ(updatefiledatenew(others, QStringLiteral("'01/01/1960 00:00:00'"),
+                                QStringLiteral("'01/01/1961 00:00:00'"), 1)
+                  .outcome,
+              Outcome::Failed);
+    EXPECT_EQ(mtimeOf(others), before);
+}
+
+TEST_F(FileDates, ADateTheFileSystemCannotHoldIsAFailureNamingTheOneItKept) {
+    app.linkBuiltDatetack();
     const QString path = makeImage(media.path(), QStringLiteral("photo.jpg"));
-    setModificationTime(path, at(2010, 1, 1, 0, 0, 0).toTime());
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
-    const WriteResult result =
-        updatefiledate(path, at(2020, 1, 1, 0, 0, 0), at(2021, 1, 1, 0, 0, 0));
-    EXPECT_EQ(result.outcome, Outcome::Skipped);
-    EXPECT_EQ(mtimeOf(path), at(2010, 1, 1, 0, 0, 0).toTime());
+    // Some file systems hold these (tmpfs), others clamp them (ext4: 1901-12-13, 2446).
+    struct Case {
+        DateValue date;
+        bool throughTool;
+    };
+    const Case cases[] = {{at(1850, 6, 1, 12, 0, 0), true},
+                          {at(1850, 6, 1, 12, 0, 0), false},
+                          {at(2500, 6, 1, 12, 0, 0), false},
+                          {at(1999, 6, 1, 12, 0, 0), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date.sqlText().toStdString() + (c.throughTool ? " datetack" : ""));
+        const QString text = sqldatetosdate(c.date.sqlText());
+        const WriteResult result = c.throughTool ? updatefiledatenew(path, text, text, 1)
+                                                 : updatefiledate(path, c.date, c.date);
+        const std::time_t kept = mtimeOf(path);
+        if (kept == c.date.toTime()) {
+            EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+        } else {
+            EXPECT_EQ(result.outcome, Outcome::Failed);
+            EXPECT_TRUE(result.detail.contains(DateValue::fromTime(kept).sqlText()))
+                << result.detail.toStdString();
+        }
+    }
+}
+
+TEST_F(FileDates, ATimeInADaylightSavingGapIsTheSameMomentThroughBothWriters) {
+    app.linkBuiltDatetack();
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "EST5EDT,M3.2.0,M11.1.0"); // the clock jumps from 02:00 to 03:00 on 03/08/2026
+    ::tzset();
+    const QString path = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    const DateValue gap = at(2026, 3, 8, 2, 30, 0);
+    EXPECT_EQ(updatefiledate(path, gap, gap).outcome, Outcome::Written);
+    const std::time_t direct = mtimeOf(path);
+    EXPECT_EQ(updatefiledatenew(path, QStringLiteral("03/08/2026 02:30:00"),
+                                QStringLiteral("03/08/2026 02:30:00"), 1)
+                  .outcome,
+              Outcome::Written);
+    const std::time_t tool = mtimeOf(path);
+    EXPECT_EQ(DateValue::fromTime(direct), at(2026, 3, 8, 3, 0, 0));
+    EXPECT_EQ(tool, direct);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    ::tzset();
 }
 
 TEST_F(FileDates, DatetackGetsTheToolDateTextsUnchanged) {
-    installStandInDatetack(QStringLiteral("exit 0"));
+    installStandInDatetack(QStringLiteral("touch -m -d '1970-01-02 03:04:05' \"$6\"; exit 0"));
     const QString path = makeImage(media.path(), QStringLiteral("-my 'old' photo.jpg"));
     const WriteResult result =
         updatefiledatenew(path, sqldatetosdate(QStringLiteral("1969-07-20 20:17:40")),
@@ -146,10 +215,7 @@ TEST_F(FileDates, BuiltDatetackSetsADateBefore1971) {
     const WriteResult result =
         updatefiledatenew(path, sqldatetosdate(birth.sqlText()),
                           sqldatetosdate(QStringLiteral("1969-07-20 20:17:40")), 1);
-    if (result.outcome == Outcome::Failed)
-        GTEST_SKIP() << "the built datetack does not take these arguments yet: "
-                     << result.detail.toStdString();
-    EXPECT_EQ(result.outcome, Outcome::Written);
+    EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
     EXPECT_EQ(mtimeOf(path), at(1969, 7, 20, 20, 17, 40).toTime());
 }
 

@@ -59,6 +59,9 @@ TEST_F(FolderScan, EntersDotFoldersButNoApplicationBundleOrFolderSeenBefore) {
     makeFolder(QStringLiteral("root/Package/Contents"));
     writeAll(file(QStringLiteral("root/Package/Contents/Info.plist")), "<plist/>");
     jpeg(QStringLiteral("root/Package/in-package.jpg"));
+    // The private folder of a write that was killed holds a complete copy of a photo.
+    makeFolder(QStringLiteral("root/.qs-ptemp2.Ab12Cd"));
+    jpeg(QStringLiteral("root/.qs-ptemp2.Ab12Cd/ptemp2.jpg"));
     // Judged by the last extension only; no extension is never admitted.
     jpeg(QStringLiteral("root/two.png.jpg"));
     jpeg(QStringLiteral("root/photo.jpg.txt"));

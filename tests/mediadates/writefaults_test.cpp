@@ -1,0 +1,230 @@
+// The writers under kills, leftovers, named pipes, read-only files, links and tools that do
+// not do what was asked.
+#include "mediadates/datereader.h"
+#include "mediadates/exifwriter.h"
+#include "mediadates/mediacheck.h"
+#include "platform/imagedestination.h"
+#include "platform/imagesource.h"
+#include "tests/support/appfolder.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace qs;
+using namespace qs::test;
+using Outcome = WriteResult::Outcome;
+
+namespace {
+const QString kDate = QStringLiteral("2021:05:04 13:00:07");
+const QString kOld = QStringLiteral("2001:02:03 04:05:06");
+
+class WriteFaults : public ::testing::Test {
+protected:
+    QTemporaryDir media;
+    AppFolder app;
+
+    QString file(const QString& name) const { return media.filePath(name); }
+
+    QString taggedJpeg(const QString& name) const {
+        const QString path = makeImage(media.path(), name, QSize(640, 480));
+        writeTags(path,
+                  {QStringLiteral("-alldates=") + kOld, QStringLiteral("-XMP-dc:Title=Harbour")});
+        return path;
+    }
+};
+
+// Kills every exiftool that this process started (kept or one-shot); how many it found.
+int killOurExiftools() {
+    int killed = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields[1].toInt() != ::getpid())
+            continue;
+        if (readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains("exiftool")) {
+            ::kill(pid, SIGKILL);
+            ++killed;
+        }
+    }
+    return killed;
+}
+} // namespace
+
+TEST_F(WriteFaults, AKilledExiftoolLeavesEachPhotoOldOrNewAndNothingElse) {
+    app.linkRealExiftool();
+    std::mt19937 random(20261221);
+    const QString photo = taggedJpeg(QStringLiteral("photo.jpg"));
+    const QString clip = makeVideo(media.path(), QStringLiteral("clip.mp4"));
+    for (int round = 0; round < 10; ++round) {
+        // The XMP route's kept process, and the one-shot run of the video list.
+        const QString path = round % 2 ? clip : photo;
+        SCOPED_TRACE(QStringLiteral("round %1 %2").arg(round).arg(path).toStdString());
+        auto write = std::async(std::launch::async,
+                                [&] { return updateexiftooldatenonstore(path, kDate, 1); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 120));
+        killOurExiftools();
+        const ExifWriteResult result = write.get();
+        ASSERT_TRUE(QFileInfo(path).isFile());
+        const QString now = tagValue(path, QStringLiteral("DateTimeOriginal"));
+        if (path == photo) {
+            EXPECT_TRUE(imagesource::hasFirstImage(path, imagesource::Decode::Full));
+            EXPECT_TRUE(now == kOld || now == kDate) << now.toStdString();
+            EXPECT_EQ(tagValue(path, QStringLiteral("XMP-dc:Title")), QStringLiteral("Harbour"));
+        }
+        // A write reported as done holds the date.
+        if (result.written() && path == photo) {
+            EXPECT_EQ(now, kDate);
+        }
+        EXPECT_EQ(entries(media.path()),
+                  (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("photo.jpg")}));
+        writeTags(path, {QStringLiteral("-alldates=") + kOld});
+    }
+}
+
+TEST_F(WriteFaults, LeftoversOfAKilledWriteGoAtTheNextWriteButLiveOnesStay) {
+    app.linkRealExiftool();
+    const QString photo = taggedJpeg(QStringLiteral("photo.jpg"));
+    // What a write killed with its application leaves: a complete copy in its folder.
+    const QString leftover = file(QStringLiteral(".qs-ptemp2.Ab12Cd"));
+    QDir().mkdir(leftover);
+    const QString heic = makeHeic(leftover, QStringLiteral("ptemp2.heic"));
+    ASSERT_TRUE(QFileInfo(heic).isFile());
+    // A write that is still going on in another worker.
+    const QString other = taggedJpeg(QStringLiteral("other.jpg"));
+    imagedestination::TemporaryCopy live(other, QStringLiteral("ptemp3"));
+
+    const ExifWriteResult result = updateexiftooldatenonstore(photo, kDate, 1);
+    EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo(QFileInfo(live.path()).path()).isDir());
+}
+
+TEST_F(WriteFaults, NamedPipesAreNeverOpened) {
+    app.linkRealExiftool();
+    const QString pipe = file(QStringLiteral("x.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    auto reads = std::async(std::launch::async, [&] {
+        const bool good = ispicgood(pipe) || ispicgood(pipe, imagesource::Decode::Full);
+        const filedates dates = getfiledate(pipe, QStringLiteral("pic"));
+        const filedates video = getfiledate(pipe, QStringLiteral("mov"));
+        return !good && dates.exiftest == QStringLiteral("bad") &&
+               video.exiftest == QStringLiteral("bad");
+    });
+    if (reads.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked reader go, so that the test can end.
+        writeAll(pipe, "x");
+        FAIL() << "a reader waits on a named pipe";
+    }
+    EXPECT_TRUE(reads.get());
+}
+
+TEST_F(WriteFaults, AFileTheUserMayNotWriteIsRefusedOnEveryRoute) {
+    if (!continueUnprivileged())
+        return;
+    app.linkRealExiftool();
+    const QStringList paths{taggedJpeg(QStringLiteral("photo.jpg")),
+                            makeHeic(media.path(), QStringLiteral("photo.heic")),
+                            makeImage(media.path(), QStringLiteral("scan.png"))};
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        setMode(path, 0444);
+        const QByteArray before = readAll(path);
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Failed);
+        EXPECT_TRUE(result.detail.contains(QStringLiteral("Permission denied")))
+            << result.detail.toStdString();
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(modeOf(path), mode_t(0444));
+    }
+}
+
+TEST_F(WriteFaults, AWriteKeepsOwnerGroupAndPermissions) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    app.linkRealExiftool();
+    const QStringList paths{taggedJpeg(QStringLiteral("photo.jpg")),
+                            makeHeic(media.path(), QStringLiteral("photo.heic")),
+                            makeImage(media.path(), QStringLiteral("scan.png"))};
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray native = QFile::encodeName(path);
+        ASSERT_EQ(::chown(native.constData(), 65534, 65534), 0);
+        setMode(path, 0604);
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+        struct stat info {};
+        ASSERT_EQ(::stat(native.constData(), &info), 0);
+        EXPECT_EQ(info.st_uid, uid_t(65534));
+        EXPECT_EQ(info.st_gid, gid_t(65534));
+        EXPECT_EQ(info.st_mode & 07777, mode_t(0604));
+    }
+}
+
+TEST_F(WriteFaults, ALinkStaysALinkAndItsTargetGetsTheDate) {
+    app.linkRealExiftool();
+    QDir().mkdir(file(QStringLiteral("photos")));
+    const QStringList targets{
+        makeImage(file(QStringLiteral("photos")), QStringLiteral("photo.jpg")),
+        makeHeic(file(QStringLiteral("photos")), QStringLiteral("photo.heic")),
+        makeImage(file(QStringLiteral("photos")), QStringLiteral("scan.png"))};
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        const QString link = file(QStringLiteral("link.") + QFileInfo(target).suffix());
+        ASSERT_TRUE(QFile::link(target, link));
+        const ExifWriteResult result = updateexiftooldatenonstore(link, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+        EXPECT_EQ(tagValue(target, QStringLiteral("ExifIFD:DateTimeOriginal")), kDate);
+    }
+    EXPECT_EQ(entries(file(QStringLiteral("photos"))),
+              (QStringList{QStringLiteral("photo.heic"), QStringLiteral("photo.jpg"),
+                           QStringLiteral("scan.png")}));
+}
+
+TEST_F(WriteFaults, ResultsSayWhatTheToolDid) {
+    // A PNG named .jpg has no packet for the toolkit: nothing is written into it.
+    app.linkRealExiftool();
+    const QString png = file(QStringLiteral("shot.jpg"));
+    QFile::rename(makeImage(media.path(), QStringLiteral("shot.png")), png);
+    const QByteArray before = readAll(png);
+    const ExifWriteResult skipped = updateexiftooldatenonstore(png, kDate, 1);
+    EXPECT_EQ(skipped.outcome, Outcome::Skipped) << skipped.detail.toStdString();
+    EXPECT_EQ(readAll(png), before);
+
+    // A run that reports the file unchanged, or makes no copy, is no success; its own
+    // message goes into the result.
+    const char* bodies[] = {
+        "echo '    1 image files unchanged'",
+        "echo 'Error: Not a valid JPG' >&2; echo '    0 image files created'",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        app.installStandInExiftool(QString::fromLatin1(body));
+        writeAll(file(QStringLiteral("x.cr2")), "stand-in raw photo");
+        const ExifWriteResult result =
+            updateexiftooldatenonstore(file(QStringLiteral("x.cr2")), kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Failed);
+        EXPECT_TRUE(result.detail.contains(QStringLiteral("unchanged")) ||
+                    result.detail.contains(QStringLiteral("Not a valid JPG")))
+            << result.detail.toStdString();
+        EXPECT_EQ(readAll(file(QStringLiteral("x.cr2"))), QByteArray("stand-in raw photo"));
+    }
+}
