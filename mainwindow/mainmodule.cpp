@@ -7,6 +7,8 @@
 #include "medialist/openfilters.h"
 #include "platform/places.h"
 #include "platform/preferences.h"
+#include "preview/previewpane.h"
+#include "preview/thumbnailcache.h"
 #include "ui_mainmodule.h"
 
 #include <QApplication>
@@ -35,6 +37,18 @@ constexpr int kRowHeight = 64;
 constexpr double kDatesColumnShare = 0.45;
 
 QPointer<MainModule> theMainWindow;
+
+// The label of the per-file tab, which the preview pane switches between photo and video.
+class PerFileTabLabel : public PreviewHost {
+public:
+    explicit PerFileTabLabel(QTabWidget* tabs) : tabs_(tabs) {}
+    void setPerFileTabLabel(const QString& label) override {
+        tabs_->setTabText(kPerFilePage, label);
+    }
+
+private:
+    QTabWidget* tabs_;
+};
 
 // The list's headers: " Filename " over the file name, "Dates" over the summary, one
 // blank over the other columns up to the thumbnail and nothing over the last.
@@ -73,6 +87,9 @@ MainModule::MainModule(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setuplist();
     setupform();
+    perfiletab_ = std::make_unique<PerFileTabLabel>(ui_->propertytab);
+    preview_ = new PreviewPane(model_, *perfiletab_, ui_->previewcontainer);
+    ui_->previewlayout->addWidget(preview_);
     toolbar_ = makemaintoolbar(this);
     connect(toolbar_->findChild<QAction*>(QStringLiteral("loadfiles")), &QAction::triggered, this,
             [this] { guarded([this] { NSToolbarLoadFiles_Action(); }); });
@@ -329,8 +346,8 @@ bool MainModule::thumbnailsEnabled() const {
     return ui_->loadpreviewcheck->isChecked();
 }
 
-void MainModule::loadpicturefile(const QString&) {
-    // The thumbnail cache is the preview's; until it is there no thumbnail is built.
+void MainModule::loadpicturefile(const QString& path) {
+    qs::loadpicturefile(path);
 }
 
 void MainModule::selectPropertyPage(int page) {
@@ -344,11 +361,14 @@ void MainModule::setWorkerStatus(int, const QString&) {
 void MainModule::setWorkerProgress(int, int) {}
 
 void MainModule::resetPreviewAndPanel() {
+    preview_->clearpicture();
     ui_->pFilename->clear();
 }
 
-void MainModule::resetPerFileTab(bool) {
+void MainModule::resetPerFileTab(bool stopVideo) {
     ui_->propertytab->setTabText(kPerFilePage, QString::fromLatin1(kPhotoPropertiesCaption));
+    if (stopVideo)
+        preview_->stopvideo();
 }
 
 void MainModule::resetDateEntries(const DateValue& moment) {

@@ -18,6 +18,8 @@ class mainmodule;
 namespace qs {
 
 class DropAcceptance;
+class PreviewHost;
+class PreviewPane;
 
 // The page numbers of the tab panel under the list (propertytab).
 inline constexpr int kPerFilePage = 1;
@@ -54,6 +56,8 @@ public:
     MainState& state() { return state_; }
     MediaList& medialist() { return list_; }
     QToolBar* toolbar() const { return toolbar_; }
+    // The preview pane on the per-file page.
+    PreviewPane* preview() const { return preview_; }
 
     // A date-change run is in progress / a revert run is writing: the guarded commands do
     // nothing meanwhile.
@@ -113,6 +117,8 @@ private:
     MediaList list_;
     std::unique_ptr<DropAcceptance> drops_;
     QToolBar* toolbar_ = nullptr;
+    std::unique_ptr<PreviewHost> perfiletab_;
+    PreviewPane* preview_ = nullptr;
 };
 
 // The main window, made (and opened) when none exists.

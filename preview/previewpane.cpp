@@ -53,10 +53,6 @@ PreviewPane::PreviewPane(const MediaListModel& model, PreviewHost& host, QWidget
     videoplayer_->setAccessibleName(QStringLiteral("Video Player"));
     videoplayer_->setMinimumSize(kPlayerSize);
     videoplayer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    video_ = new QVideoWidget(videoplayer_);
-    video_->setObjectName(QStringLiteral("videoplayerview"));
-    video_->setAccessibleName(QStringLiteral("Video"));
-
     playpause_ = new QToolButton(videoplayer_);
     playpause_->setObjectName(QStringLiteral("videoplayerplay"));
     playpause_->setAutoRaise(true);
@@ -98,11 +94,11 @@ PreviewPane::PreviewPane(const MediaListModel& model, PreviewHost& host, QWidget
     controls->addWidget(position_, 1);
     controls->addWidget(volumeLabel);
     controls->addWidget(volume_);
-    auto* playerLayout = new QVBoxLayout(videoplayer_);
-    playerLayout->setContentsMargins(0, 0, 0, 0);
-    playerLayout->setSpacing(2);
-    playerLayout->addWidget(video_, 1);
-    playerLayout->addLayout(controls);
+    playerlayout_ = new QVBoxLayout(videoplayer_);
+    playerlayout_->setContentsMargins(0, 0, 0, 0);
+    playerlayout_->setSpacing(2);
+    playerlayout_->addStretch(1);
+    playerlayout_->addLayout(controls);
 
     // Both controls lie in one place; their visibility alone decides which one is seen.
     auto* layout = new QGridLayout(this);
@@ -110,30 +106,22 @@ PreviewPane::PreviewPane(const MediaListModel& model, PreviewHost& host, QWidget
     layout->addWidget(imagepreview_, 0, 0);
     layout->addWidget(videoplayer_, 0, 0);
 
-    player_ = new QMediaPlayer(this);
-    audio_ = new QAudioOutput(this);
-    audio_->setVolume(kStartVolume / 100.0);
-    player_->setVideoOutput(video_);
-
     connect(playpause_, &QToolButton::clicked, this, [this] {
-        if (player_->playbackState() == QMediaPlayer::PlayingState)
+        if (isplaying())
             player_->pause();
-        else
+        else if (player_ != nullptr)
             player_->play();
     });
     connect(stepback_, &QToolButton::clicked, this, [this] { step(-1); });
     connect(stepforward_, &QToolButton::clicked, this, [this] { step(1); });
-    connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { updateplaybutton(); });
-    connect(player_, &QMediaPlayer::durationChanged, this,
-            [this](qint64 duration) { position_->setRange(0, int(duration)); });
-    connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
-        if (!position_->isSliderDown())
-            position_->setValue(int(position));
+    connect(position_, &QSlider::sliderMoved, this, [this](int position) {
+        if (player_ != nullptr)
+            player_->setPosition(position);
     });
-    connect(position_, &QSlider::sliderMoved, this,
-            [this](int position) { player_->setPosition(position); });
-    connect(volume_, &QSlider::valueChanged, this,
-            [this](int volume) { audio_->setVolume(volume / 100.0); });
+    connect(volume_, &QSlider::valueChanged, this, [this](int volume) {
+        if (audio_ != nullptr)
+            audio_->setVolume(volume / 100.0);
+    });
     updateplaybutton();
 
     imagepreview_Opening();
@@ -141,7 +129,31 @@ PreviewPane::PreviewPane(const MediaListModel& model, PreviewHost& host, QWidget
 }
 
 PreviewPane::~PreviewPane() {
-    player_->stop();
+    if (player_ != nullptr)
+        player_->stop();
+}
+
+void PreviewPane::ensureplayer() {
+    if (player_ != nullptr)
+        return;
+    // Made on the first video, so that a window that never plays one never starts the
+    // multimedia backend.
+    video_ = new QVideoWidget(videoplayer_);
+    video_->setObjectName(QStringLiteral("videoplayerview"));
+    video_->setAccessibleName(QStringLiteral("Video"));
+    delete playerlayout_->takeAt(0);
+    playerlayout_->insertWidget(0, video_, 1);
+    player_ = new QMediaPlayer(this);
+    audio_ = new QAudioOutput(this);
+    audio_->setVolume(volume_->value() / 100.0);
+    player_->setVideoOutput(video_);
+    connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { updateplaybutton(); });
+    connect(player_, &QMediaPlayer::durationChanged, this,
+            [this](qint64 duration) { position_->setRange(0, int(duration)); });
+    connect(player_, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        if (!position_->isSliderDown())
+            position_->setValue(int(position));
+    });
 }
 
 void PreviewPane::imagepreview_Opening() {
@@ -179,6 +191,7 @@ void PreviewPane::playvideo(const QString& path) {
     host_.setPerFileTabLabel(QString::fromLatin1(kVideoTabLabel));
     imagepreview_->hide();
     videoplayer_->show();
+    ensureplayer();
     // Qt 6.4's FFmpeg backend crashes when it plays sound without an audio device, so the
     // sound goes out only where there is one.
     player_->setAudioOutput(QMediaDevices::audioOutputs().isEmpty() ? nullptr : audio_);
@@ -214,11 +227,11 @@ void PreviewPane::stopvideo() {
 }
 
 bool PreviewPane::isplaying() const {
-    return player_->playbackState() == QMediaPlayer::PlayingState;
+    return player_ != nullptr && player_->playbackState() == QMediaPlayer::PlayingState;
 }
 
 void PreviewPane::step(int frames) {
-    if (player_->source().isEmpty())
+    if (player_ == nullptr || player_->source().isEmpty())
         return;
     player_->pause();
     const double rate = player_->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
@@ -228,7 +241,7 @@ void PreviewPane::step(int frames) {
 }
 
 void PreviewPane::updateplaybutton() {
-    const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = isplaying();
     playpause_->setIcon(
         style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     const QString text = playing ? QStringLiteral("Pause") : QStringLiteral("Play");

@@ -8,6 +8,7 @@ class QLabel;
 class QMediaPlayer;
 class QSlider;
 class QToolButton;
+class QVBoxLayout;
 class QVideoWidget;
 
 namespace qs {
@@ -52,6 +53,7 @@ public:
 
     QLabel* imagepreview() const { return imagepreview_; }
     QWidget* videoplayer() const { return videoplayer_; }
+    // The player, made on the first video; nullptr before.
     QMediaPlayer* player() const { return player_; }
 
 private:
@@ -60,6 +62,7 @@ private:
     void showphoto(const QString& path);
     void playvideo(const QString& path);
     void updateplaybutton();
+    void ensureplayer();
     // Pauses and moves by one frame, forward (1) or back (-1).
     void step(int frames);
 
@@ -67,6 +70,7 @@ private:
     PreviewHost& host_;
     QLabel* imagepreview_ = nullptr;
     QWidget* videoplayer_ = nullptr;
+    QVBoxLayout* playerlayout_ = nullptr;
     QVideoWidget* video_ = nullptr;
     QToolButton* playpause_ = nullptr;
     QToolButton* stepback_ = nullptr;
