@@ -169,3 +169,39 @@ TEST_F(PreviewPaneTest, StepPausesAndMovesByAFrame) {
     forward->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return pane.player()->position() > at; }, 5000));
 }
+
+TEST_F(PreviewPaneTest, PlaysH264Mp4AndHevcMov) {
+    const QString hevc = media.filePath(QStringLiteral("hevc clip.mov"));
+    int status = 0;
+    run(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"),
+         QStringLiteral("error"),
+         QStringLiteral("-y"),
+         QStringLiteral("-f"),
+         QStringLiteral("lavfi"),
+         QStringLiteral("-i"),
+         QStringLiteral("testsrc=duration=3:size=320x240:rate=25"),
+         QStringLiteral("-f"),
+         QStringLiteral("lavfi"),
+         QStringLiteral("-i"),
+         QStringLiteral("sine=duration=3"),
+         QStringLiteral("-c:v"),
+         QStringLiteral("libx265"),
+         QStringLiteral("-tag:v"),
+         QStringLiteral("hvc1"),
+         QStringLiteral("-pix_fmt"),
+         QStringLiteral("yuv420p"),
+         QStringLiteral("-c:a"),
+         QStringLiteral("aac"),
+         QStringLiteral("-shortest"),
+         hevc},
+        &status);
+    ASSERT_EQ(status, 0);
+    for (const QString& video : {makeVideo(media.path(), QStringLiteral("h264.mp4")), hevc}) {
+        pane.Dopreviewrow(addrow(video));
+        ASSERT_TRUE(waitplaying()) << video.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pane.player()->position() > 200; }, 10000))
+            << "the picture moves on: " << video.toStdString();
+        EXPECT_EQ(pane.player()->error(), QMediaPlayer::NoError);
+    }
+}
