@@ -4,6 +4,7 @@
 #include "platform/childprocess.h"
 #include "platform/filetimes.h"
 #include "platform/imagesource.h"
+#include "platform/keptexiftool.h"
 #include "platform/places.h"
 
 #include <QFileInfo>
@@ -13,6 +14,7 @@ namespace qs {
 
 namespace {
 std::atomic<long long> toolReadTimeoutMs{kToolReadTimeout.count()};
+std::atomic<bool> keptReads{true};
 
 const QString kGood = QStringLiteral("good");
 const QString kBad = QStringLiteral("bad");
@@ -52,10 +54,19 @@ void readWithTool(const QString& path, const QString& kind, filedates& dates) {
     const QString tag = gpr ? QStringLiteral("DateTimeOriginal") : QStringLiteral("CreateDate");
     const QStringList arguments{places::pathArgument(path), u'-' + tag, QStringLiteral("-a"),
                                 QStringLiteral("-S")};
-    const auto run = childprocess::runReader(tool, arguments, int(toolReadTimeoutMs.load()));
     QString text;
-    if (run.started && !run.timedOut)
-        text = QString::fromUtf8(run.output);
+    // The thread's kept exiftool answers in milliseconds; one that cannot answer (it could not
+    // start, died or hung) gives way to a run of its own, whose output is the same.
+    const auto kept = keptReads.load()
+                          ? keptexiftool::execute(tool, arguments, int(toolReadTimeoutMs.load()))
+                          : keptexiftool::Reply{};
+    if (kept.answered) {
+        text = QString::fromUtf8(kept.output);
+    } else {
+        const auto run = childprocess::runReader(tool, arguments, int(toolReadTimeoutMs.load()));
+        if (run.started && !run.timedOut)
+            text = QString::fromUtf8(run.output);
+    }
     const QString prefix = tag + QStringLiteral(": ");
     const qsizetype at = text.indexOf(prefix);
     if (at >= 0)
@@ -72,6 +83,10 @@ void readWithTool(const QString& path, const QString& kind, filedates& dates) {
     }
 }
 } // namespace
+
+void setkepttoolreads(bool kept) {
+    keptReads = kept;
+}
 
 void settoolreadtimeout(std::chrono::milliseconds timeout) {
     toolReadTimeoutMs = timeout.count() > 0 ? timeout.count() : kToolReadTimeout.count();

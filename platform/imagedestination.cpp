@@ -129,7 +129,7 @@ ToolReport runTool(const QStringList& arguments) {
     const keptexiftool::Reply reply = keptexiftool::execute(tool, arguments);
     if (reply.answered) {
         report.ran = true;
-        report.output = reply.output;
+        report.output = reply.output + reply.errors;
         return report;
     }
     const auto run = childprocess::runWriterReporting(tool, arguments);

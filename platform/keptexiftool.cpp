@@ -97,12 +97,16 @@ public:
             return reply;
         }
         QByteArray received;
+        QByteArray errors;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             const qsizetype at = received.indexOf(marker);
             if (at >= 0) {
+                // What the command wrote to standard error is in its pipe by now.
+                drain(errors_, errors);
                 reply.answered = true;
                 reply.output = received.left(at);
+                reply.errors = errors;
                 break;
             }
             int wait = -1;
@@ -115,21 +119,32 @@ public:
                 }
                 wait = int(left.count());
             }
-            pollfd ready{output_, POLLIN, 0};
-            const int polled = ::poll(&ready, 1, wait);
+            pollfd ready[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
+            const int polled = ::poll(ready, 2, wait);
             if (polled < 0 && errno == EINTR)
                 continue;
             if (polled == 0)
                 continue;
-            char chunk[65536];
-            const ssize_t got = polled > 0 ? ::read(output_, chunk, sizeof chunk) : -1;
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) { // the process died
+            if (polled < 0) {
                 end();
                 return reply;
             }
-            received.append(chunk, got);
+            char chunk[65536];
+            if (ready[1].revents & POLLIN) {
+                const ssize_t got = ::read(errors_, chunk, sizeof chunk);
+                if (got > 0)
+                    errors.append(chunk, got);
+            }
+            if (ready[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t got = ::read(output_, chunk, sizeof chunk);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0) { // the process died
+                    end();
+                    return reply;
+                }
+                received.append(chunk, got);
+            }
         }
         lastUse = Clock::now();
         return reply;
@@ -153,17 +168,24 @@ public:
         }
         pid_ = -1;
         closeFd(output_);
+        closeFd(errors_);
     }
 
 private:
     bool start(const QString& program) {
         int input[2];
         int output[2];
+        int errors[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0)
             return false;
         if (::pipe2(output, O_CLOEXEC) != 0) {
             ::close(input[0]);
             ::close(input[1]);
+            return false;
+        }
+        if (::pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
+            for (int fd : {input[0], input[1], output[0], output[1]})
+                ::close(fd);
             return false;
         }
         const QByteArray path = QFile::encodeName(program);
@@ -178,20 +200,23 @@ private:
                 ::_exit(127);
             ::dup2(input[1], STDIN_FILENO);
             ::dup2(output[1], STDOUT_FILENO);
-            ::dup2(output[1], STDERR_FILENO);
+            ::dup2(errors[1], STDERR_FILENO);
             ::execv(argv[0], const_cast<char* const*>(argv));
             ::_exit(127);
         }
         ::close(input[1]);
         ::close(output[1]);
+        ::close(errors[1]);
         if (pid < 0) {
             ::close(input[0]);
             ::close(output[0]);
+            ::close(errors[0]);
             return false;
         }
         pid_ = pid;
         input_ = input[0];
         output_ = output[0];
+        errors_ = errors[0];
         program_ = program;
         serial_ = 0;
         return true;
@@ -212,9 +237,17 @@ private:
         return true;
     }
 
+    // What is waiting in the (non-blocking) pipe of standard error.
+    static void drain(int fd, QByteArray& into) {
+        char chunk[65536];
+        for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;)
+            into.append(chunk, got);
+    }
+
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
+    int errors_ = -1;
     QString program_;
     quint64 serial_ = 0;
 };

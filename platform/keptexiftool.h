@@ -19,7 +19,8 @@ struct Reply {
     // started, died or ran past the time limit; the process is then ended, and the caller
     // falls back to a one-shot run of the same arguments.
     bool answered = false;
-    QByteArray output; // what it printed for the command, standard output and error together
+    QByteArray output; // what it printed for the command on standard output
+    QByteArray errors; // and on standard error
 };
 
 // Sends one command, one argument per element, to the calling thread's kept exiftool at

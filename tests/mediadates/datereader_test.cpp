@@ -247,3 +247,47 @@ TEST_F(DateReader, BadInputFallsBackAndChangesNothing) {
     QFile::remove(vanishing);
     EXPECT_EQ(getfiledate(vanishing, QStringLiteral("mov")).exiftest, QStringLiteral("bad"));
 }
+
+// The kept exiftool reads exactly what a one-shot run reads.
+TEST_F(DateReader, KeptAndOneShotExiftoolReadTheSameDates) {
+    app.linkRealExiftool();
+    const QString tagged = makeImage(media.path(), QStringLiteral("original only.jpg"));
+    writeTags(tagged, {QStringLiteral("-ExifIFD:DateTimeOriginal=2015:06:07 08:09:10"),
+                       QStringLiteral("-XMP-xmp:CreateDate=2015:06:07 08:09:11")});
+    const QString xmpOnly = makeImage(media.path(), QStringLiteral("xmp only.jpg"));
+    writeTags(xmpOnly, {QStringLiteral("-XMP-xmp:CreateDate=2012:03:04 05:06:07")});
+    const QString bare = makeImage(media.path(), QStringLiteral("bare.jpg"));
+    const QString mp4 =
+        makeVideo(media.path(), QStringLiteral("clip.mp4"), QStringLiteral("2016-07-08T09:10:11Z"));
+    const QString mov = makeVideo(media.path(), QStringLiteral("no date.mov"));
+    const QString heic = makeHeic(media.path(), QStringLiteral("photo.heic"));
+    writeTags(heic, {QStringLiteral("-XMP-xmp:CreateDate=2013:04:05 06:07:08")});
+    const QString damaged = file(QStringLiteral("damaged.jpg"));
+    writeAll(damaged, readAll(tagged).left(300));
+    const QString fake = file(QStringLiteral("fake.mp4"));
+    writeAll(fake, "not a video\n");
+    // A relative path that begins with a dash is a file, not an option.
+    writeAll(file(QStringLiteral("-dash.mov")), readAll(mp4));
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(media.path()));
+
+    const std::pair<QString, const char*> files[] = {
+        {tagged, "pic"},  {xmpOnly, "pic"}, {bare, "pic"},
+        {mp4, "mov"},     {mov, "mov"},     {heic, "pic"},
+        {damaged, "pic"}, {fake, "mov"},    {QStringLiteral("-dash.mov"), "mov"}};
+    for (const auto& [path, kind] : files) {
+        SCOPED_TRACE(path.toStdString());
+        setkepttoolreads(false);
+        const filedates once = getfiledate(path, QString::fromLatin1(kind));
+        setkepttoolreads(true);
+        const filedates kept = getfiledate(path, QString::fromLatin1(kind));
+        EXPECT_EQ(kept.exiftest, once.exiftest);
+        EXPECT_EQ(kept.exifdate, once.exifdate);
+        EXPECT_EQ(kept.creationdate, once.creationdate);
+        EXPECT_EQ(kept.modificationdate, once.modificationdate);
+    }
+    EXPECT_EQ(getfiledate(QStringLiteral("-dash.mov"), QStringLiteral("mov")).exifdate,
+              at(2016, 7, 8, 9, 10, 11));
+    EXPECT_EQ(getfiledate(xmpOnly, QStringLiteral("pic")).exifdate, at(2012, 3, 4, 5, 6, 7));
+    QDir::setCurrent(cwd);
+}

@@ -62,6 +62,12 @@ TEST_F(KeptExiftool, ArgumentsArriveWithLineEndsLeadingBlanksAndHashes) {
         ASSERT_TRUE(reply.answered);
         EXPECT_EQ(QString::fromUtf8(reply.output), name);
     }
+    // Standard error comes apart from the output.
+    const auto missing = keptexiftool::execute(
+        app.exiftool(), {QStringLiteral("-s3"), media.filePath(QStringLiteral("gone.jpg"))});
+    ASSERT_TRUE(missing.answered);
+    EXPECT_TRUE(missing.errors.contains("File not found")) << missing.errors.constData();
+    EXPECT_FALSE(missing.output.contains("File not found"));
     // One that the argument file cannot carry is left to the caller.
     EXPECT_FALSE(keptexiftool::execute(app.exiftool(), {QStringLiteral("#$x.jpg")}).answered);
     EXPECT_EQ(keptexiftool::runningCount(), 1);
