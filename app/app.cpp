@@ -3,6 +3,8 @@
 #include "app/about.h"
 #include "app/menubarfix.h"
 #include "app/updatecheck.h"
+#include "batch/runengine.h"
+#include "daterescue/daterescuemodule.h"
 #include "mainwindow/mainmodule.h"
 #include "mainwindow/maintoolbar.h"
 #include "medialist/filetypes.h"
@@ -26,6 +28,16 @@ namespace qs {
 
 namespace {
 App* theApp = nullptr;
+
+// The Date Rescue window behind the menu commands and the quit.
+class DateRescueWindow : public DateRescueAccess {
+public:
+    void show() override { daterescue::showdaterescuemodule(); }
+    void closeIfOpen() override { daterescue::closedaterescuemodule(); }
+    void clearlist() override { daterescue::daterescuemodule()->clearlist(); }
+    void loadfiles() override { daterescue::daterescuemodule()->loadfiles(); }
+    void loadfolders() override { daterescue::daterescuemodule()->loadfolders(); }
+};
 } // namespace
 
 QString websiteurl() {
@@ -39,12 +51,21 @@ QString websiteurl() {
 App::App()
     : menubar_(
           std::make_unique<MenuBarFix>([this](const QString& item) { return dispatchMenu(item); })),
-      updatecheck_(new UpdateCheck(this)), daterescue_(std::make_unique<DateRescueAccess>()) {
+      updatecheck_(new UpdateCheck(this)), daterescue_(std::make_unique<DateRescueWindow>()) {
     theApp = this;
     setWindowShell(this);
+    // The Date Rescue window shows the same menus, reads and writes the same currentpath
+    // and hands its errors to the same handler.
+    daterescue::setmenubarbuilder([this](QMainWindow* window) { menubar_->install(window); });
+    daterescue::setcurrentpath([this] { return currentpath; },
+                               [this](const QString& path) { currentpath = path; });
+    daterescue::seterrorhandler(&handleUncaughtError);
 }
 
 App::~App() {
+    daterescue::setmenubarbuilder({});
+    daterescue::setcurrentpath({}, {});
+    daterescue::seterrorhandler({});
     setWindowShell(nullptr);
     if (theApp == this)
         theApp = nullptr;
@@ -210,6 +231,9 @@ void App::installMenuBar(QMainWindow* window) {
 
 void App::quitApplication() {
     bigquit_ = true;
+    // A run in progress finishes the files being written and takes no more.
+    if (MainModule* main = existingmainmodule())
+        main->engine().stopAndWait();
     for (const auto& step : quitSteps_)
         step();
     endEventLoop(0);
@@ -242,10 +266,7 @@ App* startapplication() {
 }
 
 int appmain(int argc, char** argv, std::function<void()> idle) {
-    // Qt Multimedia's FFmpeg back end plays the videos that Debian's GStreamer set-up
-    // cannot; the environment may still name another.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    choosevideobackend();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(preferences::kApplication));
     QApplication::setOrganizationName(QString::fromLatin1(preferences::kOrganisation));

@@ -1,5 +1,9 @@
 #include "mainwindow/mainmodule.h"
 
+#include "batch/progresswindow.h"
+#include "batch/runengine.h"
+#include "batch/runwriters.h"
+#include "mainwindow/listdelegate.h"
 #include "mainwindow/maintoolbar.h"
 #include "mainwindow/windowshell.h"
 #include "medialist/dropacceptance.h"
@@ -7,7 +11,6 @@
 #include "medialist/openfilters.h"
 #include "platform/places.h"
 #include "platform/preferences.h"
-#include "preview/previewpane.h"
 #include "preview/thumbnailcache.h"
 #include "ui_mainmodule.h"
 
@@ -16,13 +19,16 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace qs {
@@ -37,18 +43,6 @@ constexpr int kRowHeight = 64;
 constexpr double kDatesColumnShare = 0.45;
 
 QPointer<MainModule> theMainWindow;
-
-// The label of the per-file tab, which the preview pane switches between photo and video.
-class PerFileTabLabel : public PreviewHost {
-public:
-    explicit PerFileTabLabel(QTabWidget* tabs) : tabs_(tabs) {}
-    void setPerFileTabLabel(const QString& label) override {
-        tabs_->setTabText(kPerFilePage, label);
-    }
-
-private:
-    QTabWidget* tabs_;
-};
 
 // The list's headers: " Filename " over the file name, "Dates" over the summary, one
 // blank over the other columns up to the thumbnail and nothing over the last.
@@ -82,19 +76,18 @@ bool askToQuit(QWidget* parent) {
 
 MainModule::MainModule(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::mainmodule>()),
-      list_(model_, state_, *this, this) {
+      list_(model_, state_, *this, this), writers_(std::make_unique<MediaDateWriters>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    engine_ = new RunEngine(model_, state_, *this, *writers_, this);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    preview_ = new PreviewPane(model_, *this, ui_->previewcontainer);
+    ui_->previewcontainer->layout()->addWidget(preview_);
     setuplist();
     setupform();
-    perfiletab_ = std::make_unique<PerFileTabLabel>(ui_->propertytab);
-    preview_ = new PreviewPane(model_, *perfiletab_, ui_->previewcontainer);
-    ui_->previewlayout->addWidget(preview_);
     toolbar_ = makemaintoolbar(this);
-    connect(toolbar_->findChild<QAction*>(QStringLiteral("loadfiles")), &QAction::triggered, this,
-            [this] { guarded([this] { NSToolbarLoadFiles_Action(); }); });
-    connect(toolbar_->findChild<QAction*>(QStringLiteral("fixit")), &QAction::triggered, this,
-            [this] { guarded([this] { NSToolbarDateRescue_Action(); }); });
+    connectcommands();
     windowShell().installMenuBar(this);
     Event_Opening();
 }
@@ -106,6 +99,10 @@ void MainModule::setuplist() {
     headers->setSourceModel(&model_);
     QTableView* view = ui_->filelisting;
     view->setModel(headers);
+    view->setItemDelegate(new ListDelegate(model_,
+                                           {[this] { return ui_->loadpreviewcheck->isChecked(); },
+                                            [this] { return state_.isloadinglist; }},
+                                           view));
     QHeaderView* header = view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionsMovable(false);
@@ -169,9 +166,17 @@ void MainModule::Event_Opening() {
     state_.gotprog = false;
     tf = places::supportFolder();
     QDir(tf).mkpath(QStringLiteral("temppic"));
+    // Only the RAW conversions of the last session go; the cache and the bookmark stay.
+    const QString rawPreview = QDir(tf).filePath(QStringLiteral("raw_preview"));
+    if (QFileInfo(rawPreview).isDir() && QDir::cleanPath(rawPreview).startsWith(tf + u'/') &&
+        !QFileInfo(rawPreview).isSymLink())
+        QDir(rawPreview).removeRecursively();
+    QDir(tf).mkpath(QStringLiteral("raw_preview"));
     ui_->backupfolder->setText(
         preferences::readText(QString::fromLatin1(kSaveInKey)).value_or(QString()));
     list_.clearlist();
+    if (ProgressWindow* progress = existingprogresswindow())
+        progress->hide();
     list_.updatecounter();
     updateabout();
     windowShell().closeAbout();
@@ -203,16 +208,6 @@ void MainModule::savesettings() {
     preferences::sync();
 }
 
-void MainModule::NSToolbarLoadFiles_Action() {
-    if (isrunning || isreverting)
-        return;
-    list_.loadfiles();
-}
-
-void MainModule::NSToolbarDateRescue_Action() {
-    windowShell().showDateRescue();
-}
-
 void MainModule::fitcolumns() {
     QTableView* view = ui_->filelisting;
     const int width = view->viewport()->width();
@@ -223,6 +218,20 @@ void MainModule::fitcolumns() {
 }
 
 bool MainModule::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == ui_->dCreationDate || watched == ui_->dCreationTime ||
+         watched == ui_->dmodificationdate || watched == ui_->dmodificationtime ||
+         watched == ui_->dexifdate || watched == ui_->dexiftime)) {
+        // A key in a per-file entry lets the entries write into the row again, but only
+        // while that row is the one selected row.
+        const QModelIndexList rows = ui_->filelisting->selectionModel()->selectedRows();
+        if (rows.size() == 1 && rows.first().row() == currentrow()) {
+            state_.reacttochange = true;
+            if (watched == ui_->dmodificationdate)
+                state_.isdirty = true;
+        }
+        return false;
+    }
     if (watched != ui_->filelisting->viewport())
         return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
@@ -274,6 +283,8 @@ void MainModule::closeEvent(QCloseEvent* event) {
             return;
         }
         event->accept();
+        // A run in progress finishes the files being written and takes no more.
+        engine_->stopAndWait();
         shell.quitApplication();
     } catch (...) {
         event->ignore();
@@ -354,15 +365,18 @@ void MainModule::selectPropertyPage(int page) {
     ui_->propertytab->setCurrentIndex(page);
 }
 
-void MainModule::setWorkerStatus(int, const QString&) {
-    // The progress window's worker lines belong to the run engine's window.
+void MainModule::setWorkerStatus(int worker, const QString& text) {
+    progresswindow().processinfo(worker)->setText(labeltext(text));
 }
 
-void MainModule::setWorkerProgress(int, int) {}
+void MainModule::setWorkerProgress(int worker, int value) {
+    progresswindow().theprogress(worker)->setValue(value);
+}
 
 void MainModule::resetPreviewAndPanel() {
     preview_->clearpicture();
     ui_->pFilename->clear();
+    current_ = QPersistentModelIndex();
 }
 
 void MainModule::resetPerFileTab(bool stopVideo) {
@@ -394,6 +408,9 @@ MainModule* mainmodule() {
     if (theMainWindow.isNull()) {
         theMainWindow = new MainModule();
         theMainWindow->show();
+        // Showing lays the entries out, which may announce their values once more; the
+        // list opens with no pending per-file edit.
+        theMainWindow->state().isdirty = false;
     }
     return theMainWindow.data();
 }

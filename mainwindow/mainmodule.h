@@ -1,14 +1,24 @@
 #pragma once
 
+#include "batch/backupfolder.h"
+#include "batch/datecommands.h"
+#include "batch/runhost.h"
 #include "medialist/listhost.h"
 #include "medialist/mainstate.h"
 #include "medialist/medialist.h"
 #include "medialist/medialistmodel.h"
 
+#include "preview/previewpane.h"
+
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
+class QCheckBox;
+class QMenu;
+class QTimer;
 class QToolBar;
 
 namespace Ui {
@@ -17,9 +27,11 @@ class mainmodule;
 
 namespace qs {
 
+class DateEntry;
 class DropAcceptance;
-class PreviewHost;
-class PreviewPane;
+class MediaDateWriters;
+class RunEngine;
+class TimeEntry;
 
 // The page numbers of the tab panel under the list (propertytab).
 inline constexpr int kPerFilePage = 1;
@@ -44,7 +56,11 @@ bool askToQuit(QWidget* parent);
 // the status row and the toolbar. It holds the state that the list, the per-file panel
 // and the batch engine share, and it is the list's host: the loaders reach the window's
 // dialogs and controls through it.
-class MainModule : public QMainWindow, public ListHost {
+class MainModule : public QMainWindow,
+                   public ListHost,
+                   public RunHost,
+                   public PreviewHost,
+                   public BackupFolderHost {
     Q_OBJECT
 
 public:
@@ -56,13 +72,12 @@ public:
     MainState& state() { return state_; }
     MediaList& medialist() { return list_; }
     QToolBar* toolbar() const { return toolbar_; }
-    // The preview pane on the per-file page.
-    PreviewPane* preview() const { return preview_; }
 
-    // A date-change run is in progress / a revert run is writing: the guarded commands do
+    RunEngine& engine() { return *engine_; }
+    PreviewPane& preview() { return *preview_; }
+    // A date-change run is in progress or a revert run is writing: the guarded commands do
     // nothing meanwhile.
-    bool isrunning = false;
-    bool isreverting = false;
+    bool isbusy() const;
 
     // The support folder and its thumbnail cache.
     QString tf;
@@ -74,9 +89,54 @@ public:
     // The three option check boxes and the backup folder field into the preferences.
     void savesettings();
 
-    // The toolbar's Load Files.
+    // The toolbar's commands.
     void NSToolbarLoadFiles_Action();
+    void NSToolbarLoadFolders_Action();
+    void NSToolbarChangeNow_Action();
+    void NSToolbarChangeSelNow_Action();
+    void NSToolbarrevertchange_Action();
+    void NSToolbarClearList_Action();
+    void NSToolbarUnSelectAll_Action();
     void NSToolbarDateRescue_Action();
+    // The type filter of Load Folders: its 33 rows ("-" for a separator), and the chosen
+    // text, or an empty text when the menu is dismissed. Replaceable in tests.
+    static QStringList typefiltermenuitems();
+    std::function<QString(const QStringList& items)> choosetypefilter;
+
+    // The run start of both toolbar buttons and of the list's menu.
+    void runstart(bool selectedall);
+    void confirmdoupdate(int row);
+
+    // The list's context menu and its commands.
+    QMenu* filelisting_ConstructContextualMenu();
+    void removeFromList();
+    // The selection changed.
+    void filelisting_SelectionChanged();
+
+    // The per-file panel.
+    void setupdates(int row);
+    // Writes the panel's entries into the row: the date and time of each kind in kinds.
+    void updatelistdate(int row, QList<DateKind> kinds = {DateKind::Creation,
+                                                          DateKind::Modification, DateKind::Exif});
+    void revertdate(int row);
+    void revert1_Pressed();
+    void settocreationdate_Pressed();
+    void settomodificationdate_Pressed();
+    void settoexifdate_Pressed();
+    // The current row, kept on its file when rows are sorted or removed; -1 for none.
+    int currentrow();
+    void setcurrentrow(int row);
+
+    // The date command page.
+    DatePageValues datepagevalues() const;
+    void updateall_Pressed();
+    void updateselected_Pressed();
+    void updatealladdsubtract_Pressed();
+    void updateselectedaddsubtract_Pressed();
+    void updateallinc_Pressed();
+    void updateselectedinc_Pressed();
+    void selectdatebtn_Pressed();
+    void backupselector_Pressed();
 
     // ListHost.
     void setStatusText(const QString& text) override;
@@ -99,6 +159,24 @@ public:
     void resetDateEntries(const DateValue& moment) override;
     void handleUncaughtError(std::exception_ptr error) override;
 
+    // RunHost.
+    void setListVisible(bool visible) override;
+    bool isRowSelected(int row) const override;
+    void setTimerRunning(bool running) override;
+    void clearMultiselect() override;
+    bool multithreadEnabled() const override;
+    bool backupEnabled() const override;
+    QString backupFolderText() const override;
+    QWidget* progressParent() const override;
+    void showMessage(const QString& text) override;
+
+    // PreviewHost.
+    void setPerFileTabLabel(const QString& label) override;
+
+    // BackupFolderHost.
+    QString chooseBackupFolder(const QString& prompt, const QString& startFolder) override;
+    void setBackupFolderText(const QString& text) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +184,15 @@ protected:
 
 private:
     void setuplist();
+    void connectcommands();
+    void datechanged(DateKind kind, DateEntry* entry, bool dirtyAfter);
+    void timechanged(DateKind kind, bool dirtyAfter);
+    void fixeddatechanged(DateEntry* entry, QCheckBox* box);
+    RowSelection selection() const;
+    void setpanel(DateKind kind, const DateValue& moment);
+    DateValue panelvalue(DateKind kind) const;
+    void writekindparts(int row, DateKind kind, bool date, bool time);
+    void clearpanelrow();
     void setupform();
     void Event_Opening();
     void fitcolumns();
@@ -116,9 +203,13 @@ private:
     MainState state_;
     MediaList list_;
     std::unique_ptr<DropAcceptance> drops_;
-    QToolBar* toolbar_ = nullptr;
-    std::unique_ptr<PreviewHost> perfiletab_;
+    std::unique_ptr<MediaDateWriters> writers_;
+    RunEngine* engine_ = nullptr;
     PreviewPane* preview_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QTimer* Timer1 = nullptr;
+    QPersistentModelIndex current_;
+    BackupFolderChoice backupchoice_;
 };
 
 // The main window, made (and opened) when none exists.

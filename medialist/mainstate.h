@@ -25,8 +25,6 @@ struct MainState {
     bool isdirty = false;
     // More than one row was selected at the last selection change.
     bool multiselect = false;
-    // The next run (and revert run) takes every row (true) or only the selected ones.
-    bool selectedall = true;
     // The three target dates that the per-file panel showed when its row was selected:
     // what its "Revert" puts back.
     DateValue bcreationdate;

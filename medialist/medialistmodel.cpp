@@ -94,6 +94,13 @@ void MediaListModel::removeAllRows() {
     endResetModel();
 }
 
+void MediaListModel::removeMediaRow(int row) {
+    check(row, 0);
+    beginRemoveRows(QModelIndex(), row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+}
+
 void MediaListModel::updatefulldate(int row) {
     check(row, fulldate);
     setCell(row, fulldate,

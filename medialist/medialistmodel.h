@@ -44,6 +44,9 @@ public:
     const MediaRow& row(int row) const;
 
     void removeAllRows();
+    // Removes one row; the rows after it move up. Raises OutOfRangeError for a row outside
+    // the list, removing nothing. Persistent indexes of the other rows move with them.
+    void removeMediaRow(int row);
 
     // Rebuilds the row's Dates summary (cell fulldate) from its display dates, cells 1 to
     // 3, which the caller has written first. Raises OutOfRangeError for a row outside the

@@ -1,5 +1,7 @@
 #include "tests/mainwindow/dialogs.h"
 
+#include "preview/previewpane.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -7,6 +9,10 @@
 #include <gtest/gtest.h>
 
 namespace qs::test {
+
+// The windows hold the preview's video player: the back end that plays here, chosen before
+// the first player is made, as the application does at its start.
+const bool videoBackendChosen = (choosevideobackend(), true);
 
 void onModalDialog(const QString& objectName, std::function<void(QWidget*)> act) {
     auto* timer = new QTimer(qApp);

@@ -1,5 +1,6 @@
 // The main window's form: its pages, controls, texts, items and initial values, and the
 // toolbar.
+#include "batch/runengine.h"
 #include "mainwindow/mainmodule.h"
 #include "mainwindow/maintoolbar.h"
 
@@ -191,10 +192,12 @@ TEST_F(MainFormTest, InitialValues) {
     EXPECT_EQ(window->windowTitle(), "Quillstamp v0.0.0 ") << "no application: no version";
     EXPECT_EQ(window->minimumSize(), QSize(980, 672));
     EXPECT_EQ(window->state().currentrow, -1);
-    EXPECT_TRUE(window->state().selectedall);
+    EXPECT_TRUE(window->engine().state().selectedall);
     EXPECT_TRUE(window->state().isstart);
-    EXPECT_FALSE(window->state().gotprog || window->state().isdirty ||
-                 window->state().isloadinglist || window->state().reacttochange);
+    EXPECT_FALSE(window->state().gotprog);
+    EXPECT_FALSE(window->state().isdirty);
+    EXPECT_FALSE(window->state().isloadinglist);
+    EXPECT_FALSE(window->state().reacttochange);
 }
 
 TEST_F(MainFormTest, ListShowsThumbnailNameAndDatesOnly) {

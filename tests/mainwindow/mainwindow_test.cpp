@@ -1,4 +1,5 @@
 // The main window as the list's host and its closing.
+#include "batch/runengine.h"
 #include "mainwindow/mainmodule.h"
 #include "mainwindow/windowshell.h"
 
@@ -100,7 +101,7 @@ TEST_F(MainWindowTest, LoadFilesThroughTheRealDialogFillsTheView) {
 }
 
 TEST_F(MainWindowTest, LoadFilesDoesNothingDuringARun) {
-    window->isrunning = true;
+    window->engine().state().isrunning = true;
     bool asked = false;
     test::onModalDialog("openfiles", [&](QWidget* modal) {
         asked = true;
@@ -109,7 +110,7 @@ TEST_F(MainWindowTest, LoadFilesDoesNothingDuringARun) {
     window->toolbar()->findChild<QAction*>("loadfiles")->trigger();
     QTest::qWait(50);
     EXPECT_FALSE(asked);
-    window->isrunning = false;
+    window->engine().state().isrunning = false;
 }
 
 TEST_F(MainWindowTest, StatusShowsDoubleAmpersandAsOne) {
