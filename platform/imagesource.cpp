@@ -1,13 +1,15 @@
 #include "platform/imagesource.h"
 
+#include "platform/jpegcodecs.h"
+
 #include <QFile>
-#include <sys/stat.h>
 #include <QImageReader>
 #include <exiv2/exiv2.hpp>
 #include <libheif/heif.h>
 #include <libraw/libraw.h>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace qs::imagesource {
 
@@ -119,6 +121,13 @@ bool hasFirstImage(const QString& path, Decode depth) {
     if (!isRegularFile(path))
         return false;
     try {
+        // Qt has no reader for these two here.
+        if (jpegcodecs::isJpeg2000(path))
+            return depth == Decode::Header ? jpegcodecs::jpeg2000Size(path).isValid()
+                                           : !jpegcodecs::decodeJpeg2000(path).isNull();
+        if (jpegcodecs::isJpegXl(path))
+            return depth == Decode::Header ? jpegcodecs::jpegXlSize(path).isValid()
+                                           : !jpegcodecs::decodeJpegXl(path).isNull();
         if (const auto qt = qtFirstImage(path, depth))
             return *qt;
         const QByteArray native = QFile::encodeName(path);

@@ -26,8 +26,9 @@ enum class Decode {
     Full,   // decode the first image completely
 };
 
-// Whether the file's first image can be created, by Qt's readers (JPEG, PNG, TIFF, GIF,
-// BMP, WebP), libheif (HEIC, HEIF, AVIF) or LibRaw (camera RAW), tried in that order.
+// Whether the file's first image can be created, by OpenJPEG (JPEG 2000) and libjxl (JPEG XL)
+// for files with their signatures, else by Qt's readers (JPEG, PNG, TIFF, GIF, BMP, WebP),
+// libheif (HEIC, HEIF, AVIF) or LibRaw (camera RAW), tried in that order.
 // Never raises: any failure of a decoder is a no.
 bool hasFirstImage(const QString& path, Decode depth);
 

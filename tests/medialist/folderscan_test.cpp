@@ -157,8 +157,13 @@ TEST_F(FolderScan, WithoutATypeFilterAddsNothingButStillWalks) {
 
 TEST_F(FolderScan, KindAndDatesFollowTheScansOwnLists) {
     const QString root = makeFolder(QStringLiteral("root"));
-    for (const char* name : {"a.3fr", "b.jpx", "c.JXL", "d.mts"})
+    for (const char* name : {"a.3fr", "d.mts"})
         jpeg(QStringLiteral("root/") + QString::fromLatin1(name));
+    // Real JPEG 2000 and JPEG XL pictures, which Qt cannot read.
+    for (const char* name : {"b.jpx", "c.JXL"})
+        writeTags(
+            makeStill(root, QString::fromLatin1(name)),
+            {QStringLiteral("-m"), QStringLiteral("-ExifIFD:CreateDate=2019:05:06 07:08:09")});
     state.p = {QStringLiteral(".3FR"), QStringLiteral(".JPX"), QStringLiteral(".JXL"),
                QStringLiteral(".MTS")};
     scan(root);

@@ -1,5 +1,7 @@
 #include "tests/support/fixtures.h"
 
+#include <QFileInfo>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -55,6 +57,31 @@ QString tagValue(const QString& path, const QString& tag) {
 
 void writeTags(const QString& path, const QStringList& assignments) {
     exiftool(QStringList(assignments) << QStringLiteral("-overwrite_original") << path);
+}
+
+QString makeStill(const QString& folder, const QString& name, QSize size) {
+    const QString path = folder + u'/' + name;
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    const bool jxl = suffix == QStringLiteral("jxl");
+    QStringList arguments{QStringLiteral("-v"),
+                          QStringLiteral("error"),
+                          QStringLiteral("-y"),
+                          QStringLiteral("-f"),
+                          QStringLiteral("lavfi"),
+                          QStringLiteral("-i"),
+                          QStringLiteral("testsrc=size=%1x%2").arg(size.width()).arg(size.height()),
+                          QStringLiteral("-frames:v"),
+                          QStringLiteral("1"),
+                          QStringLiteral("-c:v"),
+                          jxl ? QStringLiteral("libjxl") : QStringLiteral("libopenjpeg")};
+    if (!jxl)
+        arguments << QStringLiteral("-format")
+                  << (suffix == QStringLiteral("j2c") ? QStringLiteral("j2k") : QStringLiteral("jp2"));
+    arguments << QStringLiteral("-f") << QStringLiteral("image2") << path;
+    int status = 0;
+    run(QStringLiteral("ffmpeg"), arguments, &status);
+    EXPECT_EQ(status, 0) << "ffmpeg " << arguments.join(u' ').toStdString();
+    return path;
 }
 
 QString makeVideo(const QString& folder, const QString& name, const QString& creationTime) {

@@ -32,6 +32,10 @@ QString makeVideo(const QString& folder, const QString& name, const QString& cre
 // thumbnail image as well.
 QString makeHeic(const QString& folder, const QString& name, bool thumbnail = false);
 
+// A JPEG 2000 (.jp2, .jpx, .j2k: a JP2 file; .j2c: a bare codestream) or JPEG XL (.jxl)
+// picture of ffmpeg's test pattern, made by ffmpeg with OpenJPEG or libjxl.
+QString makeStill(const QString& folder, const QString& name, QSize size = QSize(160, 120));
+
 // Runs a program and returns its standard output; exit status in *status when given.
 QByteArray run(const QString& program, const QStringList& arguments, int* status = nullptr,
                QByteArray* errors = nullptr);
