@@ -17,7 +17,6 @@ export QUILLSTAMP_APP_DIR=$PWD/build/Quillstamp.app
 "$bench" "$(date +%s%N)" >/dev/null # a first start warms the disk cache
 for ((i = 0; i < runs; i++)); do
     "$bench" "$(date +%s%N)"
-done | awk '{ t[NR] = $2; m[NR] = $4 }
-    END { n = asort(t); asort(m)
-          printf "runs %d  start-up to idle: median %.3f s, max %.3f s;  resident: median %.1f MB, max %.1f MB\n",
-                 n, t[int((n + 1) / 2)], t[n], m[int((n + 1) / 2)], m[n] }'
+done | sort -k2 -n | awk '{ t[NR] = $2; m[NR] = $4; if ($4 > mmax) mmax = $4 }
+    END { printf "runs %d  start-up to idle: median %.3f s, max %.3f s;  resident: median %.1f MB, max %.1f MB\n",
+                 NR, t[int((NR + 1) / 2)], t[NR], m[int((NR + 1) / 2)], mmax }'
