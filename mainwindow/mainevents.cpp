@@ -190,11 +190,8 @@ void MainModule::runstart(bool selectedall) {
     if (state_.isdirty && currentrow() >= 0)
         confirmdoupdate(currentrow());
     state_.isdirty = false;
-    if (model_.rows() == 0) {
-        showMessage(QString::fromLatin1(kNothingToProcess));
-        return;
-    }
-    ui_->ProgressWheel1->setVisible(true);
+    // The engine shows the busy indicator and the progress window, or says "Nothing to
+    // Process" for an empty list.
     engine_->startRun(selectedall);
     // A run that found nothing to do is over already.
     if (!engine_->state().isrunning)

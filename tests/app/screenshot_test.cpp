@@ -4,10 +4,14 @@
 #include "app/app.h"
 
 #include "mainwindow/mainmodule.h"
+#include "medialist/extensionlists.h"
 #include "platform/preferences.h"
+#include "tests/support/fixtures.h"
 
 #include <QScreen>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -38,6 +42,17 @@ TEST(ScreenshotTour, MainWindowPagesAndAbout) {
     }
     app->dispatchMenu("AboutItem");
     shoot("about");
+    delete existingaboutwindow();
+
+    // A list with thumbnails, one row selected.
+    QTemporaryDir media;
+    for (const char* name : {"harbour.jpg", "meadow.png", "night.jpg"}) {
+        const QString path = test::makeImage(media.path(), name, QSize(640, 480));
+        window->medialist().addmediarow(path, name, fileloaderlists(), RowCells::All);
+    }
+    QTableView* list = window->findChild<QTableView*>("filelisting");
+    list->selectRow(1);
+    shoot("main-list");
     app->bigquit_ = true;
     delete existingaboutwindow();
     delete window;

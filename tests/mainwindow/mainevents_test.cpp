@@ -1,0 +1,274 @@
+// The main window's events with real files: the selection, the per-file panel, the list's
+// menu, the guards, the opening and a whole run from loading to revert.
+#include "mainwindow/mainmodule.h"
+#include "mainwindow/windowshell.h"
+
+#include "batch/progresswindow.h"
+#include "batch/runengine.h"
+#include "controls/dateentries.h"
+#include "medialist/extensionlists.h"
+#include "platform/filetimes.h"
+#include "platform/places.h"
+#include "tests/mainwindow/dialogs.h"
+#include "tests/support/appfolder.h"
+#include "tests/support/fixtures.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace qs {
+namespace {
+
+class MainEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override { window = mainmodule(); }
+    void TearDown() override {
+        window->engine().stopAndWait();
+        delete existingmainmodule();
+    }
+    template <class T> T* control(const char* name) {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    QTableView* view() { return control<QTableView>("filelisting"); }
+    int page() { return control<QTabWidget>("propertytab")->currentIndex(); }
+    // A JPEG with the EXIF date 2019:05:06 07:08:09, loaded as a row.
+    QString add(const QString& name) {
+        const QString path = test::makeImage(media.path(), name);
+        test::writeTags(path, {"-AllDates=2019:05:06 07:08:09"});
+        EXPECT_TRUE(window->medialist().addmediarow(path, name, fileloaderlists(), RowCells::All));
+        return path;
+    }
+    // One selection change, as a click or a Shift-click makes it.
+    void select(QList<int> rows) {
+        QItemSelection selection;
+        for (int row : rows)
+            selection.select(view()->model()->index(row, 0), view()->model()->index(row, 0));
+        view()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+    }
+    QString cell(int row, int column) { return window->model().cell(row, column); }
+
+    QTemporaryDir media;
+    MainModule* window = nullptr;
+};
+
+TEST_F(MainEventsTest, SelectionTable) {
+    const QString first = add("one.jpg");
+    const QString second = add("two.jpg");
+    // One present row: the per-file page, its path, its dates, and the entries write.
+    select({1});
+    EXPECT_EQ(page(), kPerFilePage);
+    EXPECT_EQ(window->currentrow(), 1);
+    EXPECT_EQ(control<QLabel>("pFilename")->text(), second);
+    EXPECT_TRUE(window->state().reacttochange);
+    EXPECT_FALSE(window->state().isdirty);
+    EXPECT_FALSE(window->state().multiselect);
+    EXPECT_EQ(control<DateEntry>("dexifdate")->dateValue().sqlText().left(10), "2019-05-06");
+    EXPECT_EQ(control<TimeEntry>("dexiftime")->timeValue().sqlText().right(8), "07:08:09");
+    // Several rows: the first page; the panel keeps its row.
+    select({0, 1});
+    EXPECT_EQ(page(), 0);
+    EXPECT_TRUE(window->state().multiselect);
+    EXPECT_FALSE(window->state().reacttochange);
+    EXPECT_EQ(window->currentrow(), 1);
+    // No row: the page stays.
+    view()->clearSelection();
+    EXPECT_EQ(page(), 0);
+    // One row whose file went away: the message and the first page.
+    QFile::remove(first);
+    test::answerMessageBox("message", "OK");
+    select({0});
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(window->currentrow(), 1);
+}
+
+TEST_F(MainEventsTest, PerFilePanelWritesOnlyWhatChangedAndClampsSilently) {
+    add("old.jpg");
+    for (int column : {sCreationDate, sModificationDate})
+        window->model().setCell(0, column, "1850-03-12 10:11:12");
+    select({0});
+    // The entry shows 1904 but the row keeps what it holds until the user changes it.
+    EXPECT_EQ(control<DateEntry>("dCreationDate")->year(), 1904);
+    EXPECT_EQ(cell(0, sCreationDate), "1850-03-12 10:11:12");
+
+    // A time changed: that time alone is written.
+    control<TimeEntry>("dmodificationtime")->setTimeValue(*DateValue::make(2000, 1, 1, 21, 22, 23));
+    EXPECT_EQ(cell(0, sModificationDate), "1850-03-12 21:22:23");
+    EXPECT_EQ(cell(0, sCreationDate), "1850-03-12 10:11:12");
+    EXPECT_TRUE(window->state().isdirty);
+
+    // A date entered before 1904 becomes 1904, with its month and day, and keeps the time.
+    control<DateEntry>("dCreationDate")->setDateValue(*DateValue::make(1850, 3, 12, 0, 0, 0));
+    EXPECT_EQ(cell(0, sCreationDate), "1904-03-12 10:11:12");
+    EXPECT_TRUE(cell(0, fulldate).startsWith("Creation Date : "));
+
+    // Set All to EXIF Date makes the three equal; Revert brings back the selection's dates.
+    window->settoexifdate_Pressed();
+    EXPECT_EQ(cell(0, sCreationDate), cell(0, sExifDate));
+    EXPECT_EQ(cell(0, sModificationDate), cell(0, sExifDate));
+    window->revert1_Pressed();
+    EXPECT_EQ(cell(0, sExifDate), "2019-05-06 07:08:09");
+    EXPECT_EQ(cell(0, sCreationDate), "1904-03-12 10:11:12") << "the entries' 1904 limit";
+}
+
+TEST_F(MainEventsTest, RemoveFromListFollowsTheRowThroughASort) {
+    add("b.jpg");
+    add("c.jpg");
+    add("a.jpg");
+    select({1}); // c.jpg
+    window->model().sortByFilename();
+    EXPECT_EQ(window->currentrow(), 2);
+    window->removeFromList();
+    QStringList names;
+    for (int row = 0; row < window->model().rows(); ++row)
+        names << cell(row, iFilename);
+    EXPECT_EQ(names, QStringList({"a.jpg", "b.jpg"}));
+    EXPECT_EQ(window->currentrow(), -1);
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(control<QLabel>("counter")->text(), "2 Photos");
+    window->removeFromList(); // no current row: nothing
+    EXPECT_EQ(window->model().rows(), 2);
+}
+
+TEST_F(MainEventsTest, ContextMenuIsEnabledWithASelection) {
+    add("a.jpg");
+    const auto states = [&] {
+        std::unique_ptr<QMenu> menu(window->filelisting_ConstructContextualMenu());
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QString("-")
+                                            : action->text() + (action->isEnabled() ? "+" : ""));
+        return texts;
+    };
+    EXPECT_EQ(states(), QStringList({"Remove from List", "-", "Select All", "DeSelect All", "-",
+                                     "Change Selected Only"}));
+    select({0});
+    EXPECT_EQ(states(), QStringList({"Remove from List+", "-", "Select All+", "DeSelect All+", "-",
+                                     "Change Selected Only+"}));
+}
+
+TEST_F(MainEventsTest, TypeFilterMenu) {
+    const QStringList items = MainModule::typefiltermenuitems();
+    ASSERT_EQ(items.size(), 33);
+    EXPECT_EQ(items[3], "-");
+    EXPECT_EQ(items[23], "-");
+    EXPECT_EQ(items[26], "Include Only MOV Movies");
+    for (const QString& answer : {QString(), items[26]}) {
+        window->choosetypefilter = [&](const QStringList&) { return answer; };
+        test::onModalDialog("openfolder",
+                            [](QWidget* dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+        window->NSToolbarLoadFolders_Action();
+        EXPECT_EQ(window->state().loadfoldertype,
+                  answer.isEmpty() ? QString(kIncludeAllSupportedFileTypes) : answer);
+    }
+}
+
+TEST_F(MainEventsTest, GuardedCommandsWaitForARunAndARevert) {
+    add("a.jpg");
+    add("b.jpg");
+    for (bool RunState::*flag : {&RunState::isrunning, &RunState::isreverting}) {
+        window->engine().state().*flag = true;
+        select({0, 1});
+        window->NSToolbarClearList_Action();
+        window->NSToolbarChangeSelNow_Action();
+        window->NSToolbarrevertchange_Action();
+        EXPECT_EQ(window->model().rows(), 2);
+        EXPECT_EQ(existingprogresswindow() == nullptr || !existingprogresswindow()->isVisible(),
+                  true);
+        window->NSToolbarUnSelectAll_Action(); // not guarded
+        EXPECT_FALSE(view()->selectionModel()->hasSelection());
+        window->engine().state().*flag = false;
+    }
+}
+
+TEST(MainOpeningTest, EmptiesRawPreviewAndKeepsTheCacheAndTheBookmark) {
+    const QString support = places::supportFolder();
+    QDir(support).mkpath("raw_preview/inner");
+    QDir(support).mkpath("temppic");
+    test::writeAll(support + "/raw_preview/inner/old.tif", "x");
+    test::writeAll(support + "/temppic/kept.jpg", "x");
+    test::writeAll(support + "/scopedfolder.sf", "/backups/");
+    MainModule* window = mainmodule();
+    EXPECT_TRUE(QDir(support + "/raw_preview").isEmpty());
+    EXPECT_TRUE(QFile::exists(support + "/temppic/kept.jpg"));
+    EXPECT_TRUE(QFile::exists(support + "/scopedfolder.sf"));
+    delete window;
+}
+
+// Modification time of a file, as the file system holds it.
+QString modified(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return DateValue::fromTime(info.st_mtime).sqlText();
+}
+
+TEST_F(MainEventsTest, EndToEndFixedDateRunAndRevert) {
+    test::AppFolder folder;
+    folder.linkRealExiftool();
+    folder.linkBuiltDatetack();
+    QStringList paths;
+    for (const char* name : {"p1.jpg", "p2.jpg", "p3.png", "p4.tif"}) {
+        paths << test::makeImage(media.path(), name, QSize(32, 24));
+        test::writeTags(paths.last(), {"-AllDates=2018:01:02 03:04:05"});
+    }
+    paths << test::makeHeic(media.path(), "p5.heic");
+    paths << test::makeVideo(media.path(), "v1.mp4", "2017-06-07T08:09:10Z");
+    QMap<QString, QString> loadedModification;
+    for (const QString& path : paths)
+        loadedModification[path] = modified(path);
+    for (const QString& path : paths)
+        ASSERT_TRUE(window->medialist().addmediarow(path, QFileInfo(path).fileName(),
+                                                    fileloaderlists(), RowCells::All))
+            << path.toStdString();
+
+    // Fixed page: 14 February 2021 12:34:56 into the modification and EXIF dates.
+    const DateValue target = *DateValue::make(2021, 2, 14, 12, 34, 56);
+    for (const char* name : {"dmodificationdateall", "dexifdateall"})
+        control<DateEntry>(name)->setDateValue(target);
+    for (const char* name : {"dmodificationtimeall", "dexiftimeall"})
+        control<TimeEntry>(name)->setTimeValue(target);
+    control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2000, 1, 1, 0, 0, 0));
+    EXPECT_TRUE(control<QCheckBox>("changeexifdate")->isChecked()) << "ticked by the entry";
+    control<QCheckBox>("loadpreviewcheck")->setChecked(false);
+    window->updateall_Pressed();
+    for (int row = 0; row < paths.size(); ++row) {
+        EXPECT_EQ(cell(row, sModificationDate), target.sqlText());
+        EXPECT_EQ(cell(row, sExifDate), target.sqlText());
+    }
+
+    QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
+    test::answerMessageBox("message", "OK"); // the note that creation dates stay on Linux
+    window->NSToolbarChangeNow_Action();
+    ASSERT_TRUE(done.wait(120000));
+    for (const QString& path : paths) {
+        EXPECT_EQ(modified(path), target.sqlText()) << path.toStdString();
+        const QString tag = path.endsWith(".mp4") ? "QuickTime:CreateDate" : "DateTimeOriginal";
+        EXPECT_EQ(test::tagValue(path, tag), "2021:02:14 12:34:56") << path.toStdString();
+    }
+
+    // Revert: the dates read at load go back into the list and into the files.
+    QSignalSpy reverted(&window->engine(), &RunEngine::revertCompleted);
+    window->NSToolbarrevertchange_Action();
+    ASSERT_TRUE(reverted.wait(120000));
+    for (int row = 0; row < paths.size(); ++row) {
+        EXPECT_EQ(modified(paths[row]), loadedModification[paths[row]]) << row;
+        EXPECT_EQ(cell(row, sExifDate), cell(row, oExifDate));
+    }
+    EXPECT_EQ(test::tagValue(paths[0], "DateTimeOriginal"), "2018:01:02 03:04:05");
+}
+
+} // namespace
+} // namespace qs
