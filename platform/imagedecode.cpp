@@ -10,6 +10,7 @@
 #include <libheif/heif.h>
 #include <libraw/libraw.h>
 #include <memory>
+#include <mutex>
 
 namespace qs::imagedecode {
 
@@ -68,9 +69,18 @@ QSize boundedSize(QSize size, int maxPixels) {
     return bounded.expandedTo(QSize(1, 1));
 }
 
+// Qt refuses to decode pictures above 256 MB by default, which a 100-megapixel photo of a
+// medium-format camera already is; a gigabyte still keeps a damaged header's size in check.
+constexpr int kAllocationLimitMegabytes = 1024;
+
 std::unique_ptr<QImageReader> qtReader(const QString& path) {
     if (isCameraRaw(path))
         return nullptr;
+    static std::once_flag limit;
+    std::call_once(limit, [] {
+        if (QImageReader::allocationLimit() < kAllocationLimitMegabytes)
+            QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
+    });
     auto reader = std::make_unique<QImageReader>(path);
     reader->setDecideFormatFromContent(true);
     reader->setAutoTransform(false);
