@@ -9,6 +9,7 @@
 #include "mainwindow/maintoolbar.h"
 #include "medialist/filetypes.h"
 #include "platform/errors.h"
+#include "platform/keptexiftool.h"
 #include "platform/places.h"
 #include "platform/preferences.h"
 
@@ -236,6 +237,7 @@ void App::quitApplication() {
         main->engine().stopAndWait();
     for (const auto& step : quitSteps_)
         step();
+    keptexiftool::endAll();
     endEventLoop(0);
 }
 

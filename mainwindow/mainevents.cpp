@@ -2,6 +2,7 @@
 // and context menu, the per-file panel and the date command page.
 #include "mainwindow/mainmodule.h"
 
+#include "batch/commandcontrols.h"
 #include "batch/runengine.h"
 #include "mainwindow/windowshell.h"
 #include "mediadates/datetexts.h"
@@ -386,12 +387,9 @@ void MainModule::updatelistdate(int row, QList<DateKind> kinds) {
 
 void MainModule::datechanged(DateKind kind, DateEntry* entry, bool dirtyAfter) {
     // Kept between 1904 and now; setting the entry comes back here once more.
-    if (entry->year() < 1904) {
-        entry->setYear(1904);
-        return;
-    }
-    if (entry->dateValue().date() > QDate::currentDate()) {
-        entry->setDateValue(DateValue::now());
+    if (const std::optional<DateValue> limited =
+            limitedEntryDate(entry->dateValue(), DateValue::now())) {
+        entry->setDateValue(*limited);
         return;
     }
     if (!dirtyAfter)
@@ -465,10 +463,9 @@ void MainModule::settoexifdate_Pressed() {
 // The date command page.
 
 void MainModule::fixeddatechanged(DateEntry* entry, QCheckBox* box) {
-    if (entry->year() <= 1903)
-        entry->setYear(1904);
-    else if (entry->dateValue() > DateValue::now())
-        entry->setDateValue(DateValue::now());
+    if (const std::optional<DateValue> limited =
+            limitedEntryDate(entry->dateValue(), DateValue::now()))
+        entry->setDateValue(*limited);
     box->setChecked(true);
 }
 

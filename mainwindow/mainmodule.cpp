@@ -1,5 +1,6 @@
 #include "mainwindow/mainmodule.h"
 
+#include "batch/commandcontrols.h"
 #include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "batch/runwriters.h"
@@ -155,9 +156,7 @@ void MainModule::setupform() {
 void MainModule::allyear_Opening() {
     QComboBox* years = ui_->allyear;
     years->clear();
-    const int last = QDate::currentDate().year() - 1900;
-    for (int year = 0; year <= last; ++year)
-        years->addItem(QString::number(year));
+    years->addItems(allyearRows(QDate::currentDate().year()));
     years->setCurrentIndex(0);
 }
 
