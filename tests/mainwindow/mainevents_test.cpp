@@ -272,3 +272,46 @@ TEST_F(MainEventsTest, EndToEndFixedDateRunAndRevert) {
 
 } // namespace
 } // namespace qs
+
+namespace qs {
+namespace {
+
+TEST_F(MainEventsTest, RunWithBackupsCopiesTheOriginalsWithTheirDates) {
+    test::AppFolder folder;
+    folder.linkRealExiftool();
+    folder.linkBuiltDatetack();
+    QTemporaryDir backups;
+    QStringList paths;
+    for (const char* name : {"b1.jpg", "b2.jpg"}) {
+        paths << test::makeImage(media.path(), name, QSize(32, 24));
+        test::writeTags(paths.last(), {"-AllDates=2018:01:02 03:04:05"});
+        test::setModificationTime(paths.last(), 1500000000);
+        ASSERT_TRUE(
+            window->medialist().addmediarow(paths.last(), name, fileloaderlists(), RowCells::All));
+    }
+    control<QCheckBox>("enablebackup")->setChecked(true);
+    control<QLineEdit>("backupfolder")->setText(backups.path() + "/");
+    const DateValue target = *DateValue::make(2022, 3, 4, 5, 6, 7);
+    control<DateEntry>("dexifdateall")->setDateValue(target);
+    control<TimeEntry>("dexiftimeall")->setTimeValue(target);
+    control<DateEntry>("dmodificationdateall")->setDateValue(target);
+    control<TimeEntry>("dmodificationtimeall")->setTimeValue(target);
+    control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2000, 1, 1, 0, 0, 0));
+    window->updateall_Pressed();
+
+    QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
+    test::answerMessageBox("message", "OK");
+    window->NSToolbarChangeNow_Action();
+    ASSERT_TRUE(done.wait(120000));
+    for (const QString& path : paths) {
+        const QString copy = backups.filePath(QFileInfo(path).fileName());
+        ASSERT_TRUE(QFile::exists(copy)) << copy.toStdString();
+        EXPECT_EQ(test::tagValue(copy, "DateTimeOriginal"), "2018:01:02 03:04:05");
+        EXPECT_EQ(modified(copy), DateValue::fromTime(1500000000).sqlText());
+        EXPECT_EQ(test::tagValue(path, "DateTimeOriginal"), "2022:03:04 05:06:07");
+        EXPECT_EQ(modified(path), target.sqlText());
+    }
+}
+
+} // namespace
+} // namespace qs
