@@ -8,6 +8,7 @@
 #include "platform/preferences.h"
 #include "tests/support/fixtures.h"
 
+#include <QAction>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
@@ -53,6 +54,11 @@ TEST(ScreenshotTour, MainWindowPagesAndAbout) {
     QTableView* list = window->findChild<QTableView*>("filelisting");
     list->selectRow(1);
     shoot("main-list");
+    window->resize(1260, 860);
+    shoot("main-large");
+    window->findChild<QAction*>("fixit")->trigger();
+    shoot("daterescue");
+    app->closeDateRescue();
     app->bigquit_ = true;
     delete existingaboutwindow();
     delete window;
