@@ -1,6 +1,7 @@
 #include "platform/imagedecode.h"
 
 #include "platform/imagesource.h"
+#include "platform/jpegcodecs.h"
 #include "platform/names.h"
 
 #include <QFile>
@@ -230,6 +231,12 @@ QImage rawThumbnail(const QString& path) {
 
 QSize storedSize(const QString& path) {
     try {
+        if (!imagesource::isRegularFile(path))
+            return {};
+        if (jpegcodecs::isJpeg2000(path))
+            return jpegcodecs::jpeg2000Size(path);
+        if (jpegcodecs::isJpegXl(path))
+            return jpegcodecs::jpegXlSize(path);
         if (const auto reader = qtReader(path))
             return reader->size();
         const HeifContext context = heifContext(path);
@@ -247,6 +254,12 @@ QSize storedSize(const QString& path) {
 
 QImage firstImage(const QString& path, QSize scaledTo) {
     try {
+        if (!imagesource::isRegularFile(path))
+            return {};
+        if (jpegcodecs::isJpeg2000(path))
+            return opaque(jpegcodecs::decodeJpeg2000(path, scaledTo));
+        if (jpegcodecs::isJpegXl(path))
+            return opaque(jpegcodecs::decodeJpegXl(path, scaledTo));
         if (const auto reader = qtReader(path)) {
             if (scaledTo.isValid() && !scaledTo.isEmpty())
                 reader->setScaledSize(scaledTo);
@@ -260,7 +273,15 @@ QImage firstImage(const QString& path, QSize scaledTo) {
 
 QImage thumbnail(const QString& path, int maxPixels) {
     try {
+        if (!imagesource::isRegularFile(path))
+            return {};
         QImage image = storedPreview(path, maxPixels);
+        if (image.isNull() && jpegcodecs::isJpeg2000(path))
+            image = jpegcodecs::decodeJpeg2000(
+                path, boundedSize(jpegcodecs::jpeg2000Size(path), maxPixels));
+        if (image.isNull() && jpegcodecs::isJpegXl(path))
+            image = jpegcodecs::decodeJpegXl(path,
+                                             boundedSize(jpegcodecs::jpegXlSize(path), maxPixels));
         if (image.isNull()) {
             if (const auto reader = qtReader(path)) {
                 const QSize size = reader->size();

@@ -10,9 +10,10 @@
 namespace qs::imagedecode {
 
 // The stored size of the first image, read from the header without decoding pixels; an
-// invalid size when no decoder here takes the file. Qt's readers (JPEG, PNG, TIFF, GIF, BMP,
-// WebP, PPM) and libheif (HEIC, HEIF, AVIF) are asked; camera RAW is left to the converter
-// programs.
+// invalid size when no decoder here takes the file. OpenJPEG (JPEG 2000) and libjxl (JPEG XL)
+// by the file's signature, Qt's readers (JPEG, PNG, TIFF, GIF, BMP, WebP, PPM) and libheif
+// (HEIC, HEIF, AVIF) are asked; camera RAW is left to the converter programs. Only regular
+// files are opened (a named pipe would wait for a writer for ever).
 QSize storedSize(const QString& path);
 
 // The first image, at its stored size or, when scaledTo is valid, resampled to exactly that

@@ -1,5 +1,7 @@
 #include "platform/videoframes.h"
 
+#include "platform/imagesource.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <cmath>
@@ -63,6 +65,9 @@ QImage frameAt(const QString& path, const std::function<double(double duration)>
     // Damaged files are expected here; their decoder messages are of no use to anyone.
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
 
+    // A named pipe would keep the demuxer waiting for a writer.
+    if (!imagesource::isRegularFile(path))
+        return {};
     QDeadlineTimer deadline(limit);
     AVFormatContext* opened = avformat_alloc_context();
     if (opened == nullptr)

@@ -1,6 +1,7 @@
 #include "preview/converters.h"
 
 #include "platform/childprocess.h"
+#include "platform/imagesource.h"
 #include "platform/places.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ QString gprtoolprogram() {
 
 QImage gprconversion(const QString& path, const std::function<QImage(const QString&)>& decode) {
     const QString program = gprtoolprogram();
-    if (!isprogram(program))
+    if (!isprogram(program) || !imagesource::isRegularFile(path))
         return {};
     const auto folder = privatefolder();
     if (!folder)
@@ -73,7 +74,7 @@ QImage gprconversion(const QString& path, const std::function<QImage(const QStri
 QImage halfmtconversion(const QString& path, HalfMtOutput output,
                         const std::function<QImage(const QString&)>& decode) {
     const QString program = halfmtprogram();
-    if (!isprogram(program) || !QFileInfo::exists(path))
+    if (!isprogram(program) || !imagesource::isRegularFile(path))
         return {};
     const auto folder = privatefolder();
     if (!folder)

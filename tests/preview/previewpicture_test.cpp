@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace qs;
 using namespace qs::test;
@@ -44,6 +45,11 @@ TEST_F(PreviewPicture, DecodesAsStoredWithTheQuarterReduction) {
     }
     const QString heic = makeHeic(media.path(), QStringLiteral("p.HEIC"));
     EXPECT_EQ(loadpicture(heic).size(), QSize(128, 96));
+    for (const char* name : {"p.jp2", "p.jxl"}) {
+        const QString still = makeStill(media.path(), QString::fromLatin1(name), QSize(800, 600));
+        EXPECT_EQ(loadpicture(still).size(), QSize(800, 600)) << name;
+        EXPECT_EQ(loadpicture(still, QSize(488, 250)).size(), QSize(333, 250)) << name;
+    }
     // Fitted for the viewer straight away.
     const QString big =
         makeJpeg(media.path(), QStringLiteral("big.jpg"), QSize(6000, 4000), QColor(40, 90, 220));
@@ -61,6 +67,11 @@ TEST_F(PreviewPicture, ShowsThePixelsAsStoredWhateverTheOrientationTag) {
 TEST_F(PreviewPicture, NothingForFilesThatAreNoPicture) {
     EXPECT_TRUE(loadpicture(makeJunk(media.path(), QStringLiteral("letter.jpg"))).isNull());
     EXPECT_TRUE(loadpicture(media.filePath(QStringLiteral("gone.jpg"))).isNull());
+    // A named pipe is never opened: nothing would ever be written into it.
+    const QString pipe = media.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_TRUE(loadpicture(pipe).isNull());
+    EXPECT_TRUE(loadpicture(pipe, QSize(488, 250)).isNull());
 }
 
 TEST_F(PreviewPicture, RawFallbackRunsHalfMtAwayFromThePhoto) {

@@ -60,6 +60,8 @@ TEST_F(ThumbnailCache, EntriesOfRealFiles) {
         {makeHeic(media.path(), QStringLiteral("phone.HEIC")), {160, 119}},
         {makeHeic(media.path(), QStringLiteral("thumbed.heic"), true), {160, 119}},
         {makeDng(media.path(), QStringLiteral("raw.dng"), QSize(96, 64)), {160, 106}},
+        {makeStill(media.path(), QStringLiteral("still.jp2")), {160, 119}},
+        {makeStill(media.path(), QStringLiteral("still.JXL"), QSize(120, 160)), {89, 120}},
         {makeVideo(media.path(), QStringLiteral("clip.mp4")), {160, 119}},
         {makeVideo(media.path(), QStringLiteral("Clip Two.MOV")), {160, 119}},
         // No frame: a blank picture fitted to 120 x 120.
