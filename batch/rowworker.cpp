@@ -130,6 +130,9 @@ template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, 
         }
     } catch (const std::exception& error) {
         reasons = QStringList{errorText(error)};
+    } catch (...) {
+        // Nothing may end the thread while other workers are writing their files.
+        reasons = QStringList{QString::fromLatin1(kUnknownRowError)};
     }
     if (!reasons.isEmpty())
         emit job.reporter->rowFailed(k, row.index, row.path, row.name, reasons.join(u' '));
@@ -154,6 +157,8 @@ void processall(const WorkerStart& start, int first, int last, int k) {
         }
     } catch (const std::exception& error) {
         emit job.reporter->workerError(errorText(error));
+    } catch (...) {
+        emit job.reporter->workerError(QString::fromLatin1(kUnknownRowError));
     }
     emit job.reporter->rangeDone(k, job.boliao[size_t(k - 1)].load());
 }
@@ -172,6 +177,8 @@ void processrevertall(const WorkerStart& start) {
         }
     } catch (const std::exception& error) {
         emit job.reporter->workerError(errorText(error));
+    } catch (...) {
+        emit job.reporter->workerError(QString::fromLatin1(kUnknownRowError));
     }
 }
 

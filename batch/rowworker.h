@@ -22,6 +22,9 @@ inline constexpr double kAfterBackupPauseSeconds = 0.05; // after the backup of 
 inline constexpr double kAfterExifSleepSeconds = 0.025;  // after the embedded date
 // Target years before this one are set through datetack.
 inline constexpr int kFirstSystemDateYear = 1971;
+// The reason given for a row whose writes were stopped by an error of no known kind.
+inline constexpr const char* kUnknownRowError =
+    "An unexpected error stopped the changes of this file.";
 
 // One row of a run as its worker sees it: the cells of the work array that it needs.
 struct RunRow {

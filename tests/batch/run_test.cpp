@@ -295,6 +295,30 @@ TEST_F(StandInRun, ATargetThatIsNoDateLeavesItsFileAlone) {
     EXPECT_EQ(engine.state().failures[0].path, bad);
 }
 
+// Code below a writer may raise something that is no std::exception; the worker must not let
+// it end the application while other workers are writing.
+TEST_F(StandInRun, AnErrorOfAnyKindInARowIsListedAndTheRunAndRevertGoOn) {
+    const QString odd = makeImage(media.path(), QStringLiteral("odd.jpg"));
+    const QString good = makeImage(media.path(), QStringLiteral("good.jpg"));
+    addRow(odd, kLoaded, kTarget);
+    addRow(good, kLoaded, kTarget);
+    writers.duringExif = [&](const QString& path) {
+        if (path == odd)
+            throw 42;
+    };
+    runAndWait();
+    ASSERT_EQ(engine.state().failures.size(), 1u);
+    EXPECT_EQ(engine.state().failures[0].path, odd);
+    EXPECT_EQ(engine.state().failures[0].reason, QString::fromLatin1(kUnknownRowError));
+    EXPECT_EQ(writers.callsOf(QStringLiteral("filedate")).size(), 1);
+    EXPECT_TRUE(host.uncaught.isEmpty());
+
+    revertAndWait();
+    ASSERT_EQ(engine.state().failures.size(), 1u);
+    EXPECT_EQ(engine.state().failures[0].path, odd);
+    EXPECT_EQ(writers.callsOf(QStringLiteral("filedatenew")).size(), 1);
+}
+
 TEST_F(StandInRun, AnErrorBeforeTheWorkersStartEndsTheRun) {
     addRow(makeImage(media.path(), QStringLiteral("a.jpg")), kLoaded, kTarget);
     writers.startFails = true;
