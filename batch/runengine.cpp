@@ -1,5 +1,6 @@
 #include "batch/runengine.h"
 
+#include "batch/displaytexts.h"
 #include "batch/progresswindow.h"
 #include "mediadates/datetexts.h"
 #include "medialist/medialist.h"
@@ -397,6 +398,10 @@ void RunEngine::dorevertalldates() {
     const int rows = model_.rows();
     if (rows > 0)
         progresswindow().processinfo(0)->setText(QString::fromLatin1(kRevertingDates));
+    // One batch of changes for the view and the fast display texts, as the date commands
+    // have: a large list would otherwise freeze the window for a while.
+    const MediaListModel::BatchedChanges batch(model_);
+    DisplayTexts texts;
     for (int i = 0; i < rows; ++i) {
         const QString c = model_.cell(i, oCreationDate);
         const QString m = model_.cell(i, oModificationDate);
@@ -404,7 +409,7 @@ void RunEngine::dorevertalldates() {
         const auto write = [&](int display, int target, const QString& text) {
             // A load-time text that holds no date keeps the display text it has.
             try {
-                model_.setCell(i, display, sqldatetodate(text).displayText());
+                model_.setCell(i, display, texts.text(sqldatetodate(text)));
             } catch (const DateTextError&) {
             }
             model_.setCell(i, target, text);

@@ -458,7 +458,12 @@ TEST_F(StandInRun, RevertWritesTheRowsOfTheLastRun) {
     host.selected = {0, 2};
     QFile::remove(paths[3]);
     const int before = int(writers.calls().size());
+    QSignalSpy changes(&model, &MediaListModel::dataChanged);
     revertAndWait();
+    // The list tells its view of the reset in one batch, so a large list does not freeze.
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].toModelIndex().row(), 0);
+    EXPECT_EQ(changes[0][1].toModelIndex().row(), 3);
 
     // Every row shows its dates read at load again ...
     for (int i = 0; i < 4; ++i) {
