@@ -179,9 +179,10 @@ DisplayTexts::DisplayTexts(const QLocale& locale)
     amPm_[0][1] = locale_.pmText().toUpper();
     amPm_[1][0] = locale_.amText().toLower();
     amPm_[1][1] = locale_.pmText().toLower();
-    const QString timeFormat = locale_.timeFormat(QLocale::LongFormat);
+    dateFormat_ = DateValue::displayDateFormat(locale_);
+    const QString timeFormat = DateValue::displayTimeFormat(locale_);
     timeFormat_ = withZoneName(timeFormat, zoneName_);
-    datePieces_ = parse(locale_.dateFormat(QLocale::ShortFormat), zoneName_);
+    datePieces_ = parse(dateFormat_, zoneName_);
     timePieces_ = parse(timeFormat, zoneName_);
 
     // Qt stays the judge: a format whose fields give any other text for the probes is
@@ -192,8 +193,7 @@ DisplayTexts::DisplayTexts(const QLocale& locale)
                 for (const int day : {1, 9, 10, 28}) {
                     Buffer mine;
                     append(mine, *datePieces_, *DateValue::make(year, month, day, 0, 0, 0));
-                    if (toString(mine) !=
-                        locale_.toString(QDate(year, month, day), QLocale::ShortFormat))
+                    if (toString(mine) != locale_.toString(QDate(year, month, day), dateFormat_))
                         return false;
                 }
             }
@@ -202,13 +202,13 @@ DisplayTexts::DisplayTexts(const QLocale& locale)
     };
     if (datePieces_ && !sameAsQt())
         datePieces_.reset();
-    const auto sameTimesAsQt = [this] {
+    const auto sameTimesAsQt = [this, &timeFormat] {
         for (int hour = 0; hour < 24; ++hour) {
             for (const int minute : {0, 5, 10, 59}) {
                 const QTime time(hour, minute, 59 - minute);
                 Buffer mine;
                 append(mine, *timePieces_, DateValue::fromDateTime(QDate(2000, 1, 1), time));
-                if (toString(mine) != locale_.toString(time, QLocale::LongFormat))
+                if (toString(mine) != locale_.toString(time, timeFormat))
                     return false;
             }
         }
@@ -262,7 +262,7 @@ void DisplayTexts::append(Buffer& out, const std::vector<Piece>& pieces,
 QString DisplayTexts::dateText(const QDate& date) {
     auto day = dates_.find(date.toJulianDay());
     if (day == dates_.end())
-        day = dates_.insert(date.toJulianDay(), locale_.toString(date, QLocale::ShortFormat));
+        day = dates_.insert(date.toJulianDay(), locale_.toString(date, dateFormat_));
     return *day;
 }
 
@@ -270,9 +270,10 @@ QString DisplayTexts::timeText(const QTime& time) {
     const int second = time.msecsSinceStartOfDay() / 1000;
     auto found = times_.find(second);
     if (found == times_.end()) {
-        found = times_.insert(second, timeFormat_.isEmpty()
-                                          ? locale_.toString(time, QLocale::LongFormat)
-                                          : locale_.toString(time, timeFormat_));
+        found = times_.insert(second,
+                              timeFormat_.isEmpty()
+                                  ? locale_.toString(time, DateValue::displayTimeFormat(locale_))
+                                  : locale_.toString(time, timeFormat_));
     }
     return *found;
 }

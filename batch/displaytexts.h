@@ -59,6 +59,7 @@ private:
     std::optional<std::vector<Piece>> datePieces_;
     std::optional<std::vector<Piece>> timePieces_;
     // The long time format with the zone name written in, for Qt when timePieces_ is none.
+    QString dateFormat_;
     QString timeFormat_;
     QHash<qint64, QString> dates_; // by Julian day, when Qt formats the dates
     QHash<int, QString> times_;    // by second of the day, when Qt formats the times

@@ -1,7 +1,6 @@
 #include "controls/dateentries.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace qs {
 
@@ -13,7 +12,7 @@ const QDate kLatestDate(9999, 12, 31);
 
 DateEntry::DateEntry(QWidget* parent) : QDateEdit(parent), timePart_(0, 0, 0) {
     setDateRange(kEarliestDate, kLatestDate);
-    setDisplayFormat(displayFormatForLocale(QLocale::system()));
+    setDisplayFormat(DateValue::displayDateFormat(QLocale::system()));
     setCalendarPopup(true);
     setKeyboardTracking(false);
     setDate(QDate::currentDate());
@@ -21,13 +20,6 @@ DateEntry::DateEntry(QWidget* parent) : QDateEdit(parent), timePart_(0, 0, 0) {
         if (!assigning_)
             emit valueChanged();
     });
-}
-
-QString DateEntry::displayFormatForLocale(const QLocale& locale) {
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
-    return format;
 }
 
 DateValue DateEntry::dateValue() const {

@@ -27,9 +27,6 @@ public:
     // Keeps month and day (29 February becomes 28 February in a common year).
     void setYear(int year);
 
-    // The user's short date with a four-digit year.
-    static QString displayFormatForLocale(const QLocale& locale);
-
 signals:
     void valueChanged();
 

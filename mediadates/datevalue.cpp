@@ -117,10 +117,51 @@ QString DateValue::sqlText() const {
     return text;
 }
 
+namespace {
+
+// Applies edit to each run of one pattern letter outside quoted literals.
+template <typename Edit> QString editLetterRuns(const QString& format, QChar letter, Edit edit) {
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            quoted = !quoted;
+            out += c;
+            ++i;
+        } else if (!quoted && c == letter) {
+            qsizetype end = i;
+            while (end < format.size() && format[end] == letter)
+                ++end;
+            out += edit(end - i);
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString DateValue::displayDateFormat(const QLocale& locale) {
+    return editLetterRuns(locale.dateFormat(QLocale::ShortFormat), u'y',
+                          [](qsizetype) { return QStringLiteral("yyyy"); });
+}
+
+QString DateValue::displayTimeFormat(const QLocale& locale) {
+    const QString format = editLetterRuns(locale.timeFormat(QLocale::LongFormat), u't',
+                                          [](qsizetype) { return QString(); });
+    return format.contains(u'\'') ? format.trimmed() : format.simplified();
+}
+
 QString DateValue::displayText() const {
-    const QLocale locale = QLocale::system();
-    return locale.toString(date(), QLocale::ShortFormat) + u' ' +
-           locale.toString(time(), QLocale::LongFormat);
+    // The user's locale does not change while the application runs.
+    static const QLocale locale = QLocale::system();
+    static const QString dateFormat = displayDateFormat(locale);
+    static const QString timeFormat = displayTimeFormat(locale);
+    return locale.toString(date(), dateFormat) + u' ' + locale.toString(time(), timeFormat);
 }
 
 } // namespace qs

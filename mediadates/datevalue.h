@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QTime>
 #include <compare>
@@ -52,8 +53,14 @@ public:
 
     // YYYY-MM-DD HH:MM:SS, always 19 characters.
     QString sqlText() const;
-    // The user's short date, a blank and the user's long time.
+    // The user's short date, a blank and the user's long time (formats below).
     QString displayText() const;
+    // The locale's short date with a four-digit year: a tool that fixes dates must not show
+    // 1850 and 1950 alike.
+    static QString displayDateFormat(const QLocale& locale);
+    // The locale's long time without the time-zone name: the dates are wall-clock values
+    // without a zone.
+    static QString displayTimeFormat(const QLocale& locale);
 
     auto operator<=>(const DateValue&) const = default;
 

@@ -50,8 +50,9 @@ TEST(DisplayTexts, AreTheLocalesOwnShortDateAndLongTime) {
             const QLocale locale{QString::fromLatin1(name)};
             DisplayTexts texts(locale);
             for (const DateValue& value : samples()) {
-                const QString expected = locale.toString(value.date(), QLocale::ShortFormat) +
-                                         u' ' + locale.toString(value.time(), QLocale::LongFormat);
+                const QString expected =
+                    locale.toString(value.date(), DateValue::displayDateFormat(locale)) + u' ' +
+                    locale.toString(value.time(), DateValue::displayTimeFormat(locale));
                 EXPECT_EQ(texts.text(value), expected)
                     << name << " " << zone << " " << value.sqlText().toStdString();
             }

@@ -50,15 +50,6 @@ TEST(DateEntryTest, SetYearKeepsMonthAndDayAndMendsTheLeapDay) {
     EXPECT_EQ(entry.dateValue(), at(1700, 2, 28, 10, 0, 0));
 }
 
-TEST(DateEntryTest, FourDigitYearInEveryLocale) {
-    for (const char* name : {"en_US", "de_DE", "fr_FR", "ja_JP", "en_GB"}) {
-        const QString format =
-            DateEntry::displayFormatForLocale(QLocale(QString::fromLatin1(name)));
-        EXPECT_TRUE(format.contains(QLatin1String("yyyy"))) << name << " " << format.toStdString();
-        EXPECT_FALSE(format.contains(QLatin1String("yyyyy"))) << name;
-    }
-}
-
 TEST(DateEntryTest, TypedDigitsAreNotClampedOnTheWay) {
     TimeEntry entry;
     entry.setTimeValue(at(2020, 1, 1, 1, 2, 3));

@@ -75,10 +75,26 @@ TEST(DateValue, PointInTimeUsesTheLocalZone) {
     });
 }
 
-TEST(DateValue, DisplayTextIsTheLocaleShortDateAndLongTime) {
-    const DateValue value = at(2019, 5, 6, 7, 8, 9);
-    const QLocale locale = QLocale::system();
-    EXPECT_EQ(value.displayText(), locale.toString(QDate(2019, 5, 6), QLocale::ShortFormat) + u' ' +
-                                       locale.toString(QTime(7, 8, 9), QLocale::LongFormat));
-    EXPECT_FALSE(at(2019, 2, 1).displayText().trimmed().isEmpty());
+TEST(DateValue, DisplayTextIsTheShortDateWithFourDigitYearAndTheLongTimeWithoutZone) {
+    struct Case {
+        const char* locale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en_US", "5/6/1850 7:08:09 PM"}, {"de_DE", "06.05.1850 19:08:09"},
+        {"fr_FR", "06/05/1850 19:08:09"}, {"ja_JP", "1850/05/06 19時08分09秒"},
+        {"en_GB", "06/05/1850 19:08:09"},
+    };
+    const DateValue value = at(1850, 5, 6, 19, 8, 9);
+    for (const Case& c : cases) {
+        const QLocale locale{QString::fromLatin1(c.locale)};
+        const QString text = locale.toString(value.date(), DateValue::displayDateFormat(locale)) +
+                             u' ' +
+                             locale.toString(value.time(), DateValue::displayTimeFormat(locale));
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.locale;
+    }
+    const QLocale system = QLocale::system();
+    EXPECT_EQ(value.displayText(),
+              system.toString(value.date(), DateValue::displayDateFormat(system)) + u' ' +
+                  system.toString(value.time(), DateValue::displayTimeFormat(system)));
 }
