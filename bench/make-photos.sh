@@ -5,13 +5,13 @@ set -euo pipefail
 folder=$1
 count=${2:-1000}
 mkdir -p "$folder"
-seed="$folder/.seed.jpg"
-if [[ ! -f "$seed" ]]; then
+template="$folder/.template.jpg"
+if [[ ! -f "$template" ]]; then
     ffmpeg -v error -y -f lavfi -i "nullsrc=s=4000x3000,geq=random(1)*255:128:128" \
-        -frames:v 1 -q:v 3 "$seed"
-    exiftool -q -overwrite_original "-AllDates=2019:05:06 07:08:09" "$seed"
+        -frames:v 1 -q:v 3 "$template"
+    exiftool -q -overwrite_original "-AllDates=2019:05:06 07:08:09" "$template"
 fi
 for ((i = 1; i <= count; i++)); do
     name=$(printf '%s/IMG_%04d.jpg' "$folder" "$i")
-    [[ -f "$name" ]] || cp "$seed" "$name"
+    [[ -f "$name" ]] || cp "$template" "$name"
 done

@@ -10,7 +10,7 @@ build=${BUILD_DIR:-build}
 bench/make-photos.sh "$folder" "$count"
 export QUILLSTAMP_APP_DIR=$PWD/$build/Quillstamp.app
 # Warm the page cache once so neither side pays for the first read from disk.
-cat "$folder"/*.jpg "$folder"/.seed.jpg > /dev/null
+cat "$folder"/*.jpg "$folder"/.template.jpg > /dev/null
 "$build"/bench/medialist_bench "$folder"
 start=$(date +%s.%N)
 exiftool -fast2 -r -CreateDate -a -S "$folder" > /dev/null

@@ -20,9 +20,13 @@ public:
     using Error::Error;
 };
 
-// The system's description of an error number (errno).
+// The system's description of an error number (errno). Safe on every thread: strerror
+// may share one buffer between threads, strerror_r writes into the caller's.
 inline QString systemMessage(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    char buffer[256];
+    // The GNU strerror_r returns the text, which may or may not be in buffer.
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text);
 }
 
 } // namespace qs

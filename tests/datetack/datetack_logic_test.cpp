@@ -110,53 +110,80 @@ Outcome run(const FakePlatform& platform, const char* creation, const char* modi
 
 class DatetackRun : public DatetackDates {};
 
-TEST_F(DatetackRun, RefusesModificationOneSecondBeforeCreation) {
-    const FakePlatform platform;
-    const auto [output, status] = run(platform, "'07/20/1969 20:17:40'", "'07/20/1969 20:17:39'");
-    EXPECT_EQ(output, "ERROR: the modification date cannot be earlier than the creation date.\n");
-    EXPECT_EQ(status, 1);
-    EXPECT_TRUE(platform.calls.empty());
-}
-
-TEST_F(DatetackRun, SetsModificationThenCreation) {
-    const FakePlatform platform;
-    const auto [output, status] = run(platform, "'07/20/1969 20:17:40'", "07/20/1969 20:17:40");
-    EXPECT_EQ(output, "");
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(platform.calls,
-              (std::vector<std::string>{"modification /photos/a.jpg 07/20/1969 20:17:40",
-                                        "creation /photos/a.jpg 07/20/1969 20:17:40"}));
-}
-
-TEST_F(DatetackRun, FailedModificationLeavesCreationAlone) {
-    FakePlatform platform;
-    platform.modificationFailure = "Operation not permitted";
-    const auto [output, status] = run(platform, "'01/01/1960 00:00:00'", "'01/01/1961 00:00:00'");
-    EXPECT_EQ(output, "\nThere was an error:\nOperation not permitted\n");
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(platform.calls,
-              (std::vector<std::string>{"modification /photos/a.jpg 01/01/1961 00:00:00"}));
-}
-
-TEST_F(DatetackRun, FailedCreationIsReportedAfterModification) {
-    FakePlatform platform;
-    platform.creationFailure = "Read-only file system";
-    const auto [output, status] = run(platform, "'01/01/1960 00:00:00'", "'01/01/1961 00:00:00'");
-    EXPECT_EQ(output, "\nThere was an error:\nRead-only file system\n");
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(platform.calls.size(), 2u);
-}
-
-// The built program covers a birth time that matches and one that differs; a file system that
-// keeps no birth time cannot be made here.
-TEST_F(DatetackRun, UnknownBirthTimeCountsAsDifferentWhereCreationCannotBeSet) {
-    FakePlatform platform;
-    platform.settable = false;
-    const auto [output, status] = run(platform, "'01/01/1960 00:00:00'", "'01/01/1961 00:00:00'");
-    EXPECT_EQ(output, "\nThere was an error:\nThis system cannot set a file's creation date.\n");
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(platform.calls,
-              (std::vector<std::string>{"modification /photos/a.jpg 01/01/1961 00:00:00"}));
+// One run per case: what the platform does, the two dates, and what the tool does.
+TEST_F(DatetackRun, RunTable) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> modificationFailure;
+        std::optional<std::string> creationFailure;
+        bool settable;
+        const char* creation;
+        const char* modification;
+        std::string output;
+        int status;
+        std::vector<std::string> calls;
+    };
+    const std::string a = "/photos/a.jpg";
+    const Case cases[] = {
+        {"modification one second before creation",
+         std::nullopt,
+         std::nullopt,
+         true,
+         "'07/20/1969 20:17:40'",
+         "'07/20/1969 20:17:39'",
+         "ERROR: the modification date cannot be earlier than the creation date.\n",
+         1,
+         {}},
+        {"modification, then creation (a text without quotes too)",
+         std::nullopt,
+         std::nullopt,
+         true,
+         "'07/20/1969 20:17:40'",
+         "07/20/1969 20:17:40",
+         "",
+         0,
+         {"modification " + a + " 07/20/1969 20:17:40", "creation " + a + " 07/20/1969 20:17:40"}},
+        {"a failed modification leaves the creation alone",
+         "Operation not permitted",
+         std::nullopt,
+         true,
+         "'01/01/1960 00:00:00'",
+         "'01/01/1961 00:00:00'",
+         "\nThere was an error:\nOperation not permitted\n",
+         1,
+         {"modification " + a + " 01/01/1961 00:00:00"}},
+        {"a failed creation is reported after the modification",
+         std::nullopt,
+         "Read-only file system",
+         true,
+         "'01/01/1960 00:00:00'",
+         "'01/01/1961 00:00:00'",
+         "\nThere was an error:\nRead-only file system\n",
+         1,
+         {"modification " + a + " 01/01/1961 00:00:00", "creation " + a + " 01/01/1960 00:00:00"}},
+        // The built program covers a birth time that matches and one that differs; a file
+        // system that keeps no birth time cannot be made here.
+        {"an unknown birth time counts as different where creation cannot be set",
+         std::nullopt,
+         std::nullopt,
+         false,
+         "'01/01/1960 00:00:00'",
+         "'01/01/1961 00:00:00'",
+         "\nThere was an error:\nThis system cannot set a file's creation date.\n",
+         1,
+         {"modification " + a + " 01/01/1961 00:00:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePlatform platform;
+        platform.modificationFailure = c.modificationFailure;
+        platform.creationFailure = c.creationFailure;
+        platform.settable = c.settable;
+        const auto [output, status] = run(platform, c.creation, c.modification);
+        EXPECT_EQ(output, c.output);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(platform.calls, c.calls);
+    }
 }
 
 } // namespace

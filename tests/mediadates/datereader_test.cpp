@@ -2,6 +2,7 @@
 #include "platform/filetimes.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,6 +202,20 @@ TEST_F(DateReader, AgreesWithExiftoolOnRealFiles) {
     }
 }
 
+TEST_F(DateReader, UnreadableFileHasNoEmbeddedDate) {
+    if (!continueUnprivileged())
+        return;
+    app.linkRealExiftool();
+    const QString path = makeImage(media.path(), QStringLiteral("unreadable.jpg"));
+    writeTags(path, {QStringLiteral("-ExifIFD:CreateDate=2015:06:07 08:09:10")});
+    QFile::setPermissions(path, QFileDevice::Permissions());
+    const DateValue modified = mtimeOf(path);
+    const filedates dates = getfiledate(path, QStringLiteral("pic"));
+    EXPECT_EQ(dates.exiftest, QStringLiteral("bad"));
+    EXPECT_EQ(dates.exifdate, dates.creationdate);
+    EXPECT_EQ(dates.modificationdate, modified);
+}
+
 TEST_F(DateReader, BadInputFallsBackAndChangesNothing) {
     app.linkRealExiftool();
     const QString good = makeImage(media.path(), QStringLiteral("source.jpg"));
@@ -220,8 +235,6 @@ TEST_F(DateReader, BadInputFallsBackAndChangesNothing) {
     add(QStringLiteral("it's \"quoted\".jpg"), bytes);
     add(QStringLiteral("-leading dash.jpg"), bytes);
     add(QStringLiteral("Ünïcödé фото.jpg"), bytes);
-    add(QStringLiteral("unreadable.jpg"), bytes);
-    QFile::setPermissions(paths.last(), QFileDevice::Permissions());
 
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
@@ -229,11 +242,11 @@ TEST_F(DateReader, BadInputFallsBackAndChangesNothing) {
         const DateValue modified = mtimeOf(path);
         const filedates dates = getfiledate(path, QStringLiteral("pic"));
         EXPECT_EQ(dates.modificationdate, modified);
-        const bool readable = ::access(QFile::encodeName(path).constData(), R_OK) == 0;
-        if (readable && before == bytes) {
+        // The Exif block sits at the start, so a photo cut after it still has its date.
+        if (before == bytes || path.endsWith(QStringLiteral("truncated.jpg"))) {
             EXPECT_EQ(dates.exiftest, QStringLiteral("good"));
             EXPECT_EQ(dates.exifdate, at(2015, 6, 7, 8, 9, 10));
-        } else if (!readable || before.size() < 100) {
+        } else {
             EXPECT_EQ(dates.exiftest, QStringLiteral("bad"));
             EXPECT_EQ(dates.exifdate, dates.creationdate);
         }

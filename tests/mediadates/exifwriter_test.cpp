@@ -354,44 +354,53 @@ TEST_F(ExifWriter, PhotoThatTheToolkitRefusesIsRewrittenByExiftool) {
     EXPECT_EQ(entries(media.path()), QStringList{QStringLiteral("broken.jpg")});
 }
 
-TEST_F(ExifWriter, WithoutExiftoolNothingIsWrittenAndTheSupportFolderIsMade) {
+// Without exiftool, and at a path that is no file, no route runs and nothing is written;
+// the support folder is made all the same.
+TEST_F(ExifWriter, NothingIsWrittenWithoutExiftoolOrWithoutAFile) {
     const QString support = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                             u'/' + QString::fromLatin1(places::kSupportFolderName);
-    const QString jpeg = makeImage(media.path(), QStringLiteral("photo.jpg"));
-    const QString heic = makeHeic(media.path(), QStringLiteral("photo.heic"));
-    writeAll(file(QStringLiteral("x.cr2")), "stand-in raw photo");
-    for (const QString& path : {jpeg, heic, file(QStringLiteral("x.cr2"))}) {
-        QDir(support).removeRecursively();
-        const QByteArray before = readAll(path);
-        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
-        EXPECT_EQ(result.outcome, Outcome::Skipped);
-        EXPECT_EQ(result.route, ExifRoute::None);
-        EXPECT_EQ(readAll(path), before);
-        EXPECT_TRUE(QFileInfo(support).isDir());
-    }
-    QDir(support).removeRecursively();
-    startengine();
-    EXPECT_TRUE(QFileInfo(support).isDir());
-    EXPECT_EQ(entries(media.path()).size(), 3);
-}
-
-TEST_F(ExifWriter, OnlyFilesAreWritten) {
-    app.installStandInExiftool(QString());
     QDir(media.path()).mkdir(QStringLiteral("album.jpg"));
     QDir(media.path()).mkdir(QStringLiteral("clips.mov"));
     const QString inside = makeImage(file(QStringLiteral("album.jpg")), QStringLiteral("a.jpg"));
     const QString inside2 = makeImage(file(QStringLiteral("clips.mov")), QStringLiteral("b.png"));
+    struct Case {
+        QString path;
+        bool toolThere;
+    };
+    writeAll(file(QStringLiteral("x.cr2")), "stand-in raw photo");
+    const QList<Case> cases{
+        {makeImage(media.path(), QStringLiteral("photo.jpg")), false},
+        {makeHeic(media.path(), QStringLiteral("photo.heic")), false},
+        {file(QStringLiteral("x.cr2")), false},
+        {file(QStringLiteral("gone.jpg")), true},
+        {file(QStringLiteral("gone.heic")), true},
+        {file(QStringLiteral("gone.mov")), true},
+        {file(QStringLiteral("album.jpg")), true},
+        {file(QStringLiteral("clips.mov")), true},
+    };
     const QByteArray before = readAll(inside);
     const QByteArray before2 = readAll(inside2);
-    for (const char* name : {"gone.jpg", "gone.heic", "gone.mov", "album.jpg", "clips.mov"}) {
-        const ExifWriteResult result =
-            updateexiftooldatenonstore(file(QString::fromLatin1(name)), kDate, 1);
-        EXPECT_EQ(result.outcome, Outcome::Skipped) << name;
-        EXPECT_EQ(result.route, ExifRoute::None) << name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        if (c.toolThere)
+            app.installStandInExiftool(QString());
+        else
+            QFile::remove(app.exiftool());
+        QDir(support).removeRecursively();
+        const QByteArray content = readAll(c.path);
+        const ExifWriteResult result = updateexiftooldatenonstore(c.path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Skipped);
+        EXPECT_EQ(result.route, ExifRoute::None);
+        EXPECT_EQ(readAll(c.path), content);
+        EXPECT_TRUE(QFileInfo(support).isDir());
     }
     EXPECT_TRUE(app.standInCalls().isEmpty());
     EXPECT_EQ(readAll(inside), before);
     EXPECT_EQ(readAll(inside2), before2);
+    QFile::remove(app.exiftool());
+    QDir(support).removeRecursively();
+    startengine();
+    EXPECT_TRUE(QFileInfo(support).isDir());
 }
 
 TEST_F(ExifWriter, ToolRouteReplacesTheFileOnlyWithACompleteCopyThatDecodes) {
@@ -568,6 +577,18 @@ TEST_F(ExifWriter, NamesWithBlanksQuotesDashesAndAccents) {
         EXPECT_EQ(tagValue(path, QStringLiteral("DateTimeOriginal")), kDate);
         EXPECT_TRUE(imagesource::hasFirstImage(path, Decode::Full));
     }
+    // A relative path that begins with a dash is a file, not an option, on every route.
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(media.path()));
+    for (const QString& name : {QStringLiteral("-relative.jpg"), QStringLiteral("-relative.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        makeImage(media.path(), name);
+        const ExifWriteResult result = updateexiftooldatenonstore(name, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+        EXPECT_EQ(tagValue(file(name), QStringLiteral("DateTimeOriginal")), kDate);
+        QFile::remove(file(name));
+    }
+    QDir::setCurrent(cwd);
     QStringList sorted = names;
     sorted.sort();
     EXPECT_EQ(entries(media.path()), sorted);

@@ -25,8 +25,9 @@ TEST(Places, BuiltApplicationFolderHoldsTheTools) {
 }
 
 TEST(Places, SupportFolderIsCreatedInTheDataFolder) {
-    const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                             QStringLiteral("/") + QString::fromLatin1(places::kSupportFolderName);
+    // The test main points the data folder at a folder of its own.
+    const QString expected =
+        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/org.quillstamp.Quillstamp");
     QDir(expected).removeRecursively();
     EXPECT_EQ(places::supportFolder(), expected);
     EXPECT_TRUE(QFileInfo(expected).isDir());
