@@ -87,7 +87,6 @@ QString toolFailure(const imagedestination::ToolReport& report) {
     return messages.isEmpty() ? text : text + u' ' + messages;
 }
 
-
 // The user may write the file: the system's own answer for the effective user.
 QString unwritable(const QString& path) {
     if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0)
@@ -113,11 +112,15 @@ WriteResult writeWithTool(const QString& target, qint64 worker,
     try {
         imagedestination::TemporaryCopy copy(target,
                                              QStringLiteral("ptemp") + QString::number(worker));
-        const auto report = runToolOnce(writingACopy(arguments(target), copy.path()));
+        auto report = runToolOnce(writingACopy(arguments(target), copy.path()));
         if (!QFileInfo(target).isFile())
             return WriteResult::failed(kGone);
-        if (report.count("created") != 1 || !QFileInfo(copy.path()).isFile())
+        if (report.count("created") != 1 || !QFileInfo(copy.path()).isFile()) {
+            // exiftool does not name the system's reason when the disk is full.
+            if (copy.diskFull())
+                report.output += "Error: " + systemMessage(ENOSPC).toUtf8() + '\n';
             return WriteResult::failed(toolFailure(report));
+        }
         bool good = false;
         try {
             good = ispicgood(copy.path(), imagesource::Decode::Full);

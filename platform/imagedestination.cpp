@@ -21,6 +21,7 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace qs::imagedestination {
@@ -208,7 +209,16 @@ bool TemporaryCopy::write(const QList<Change>& changes) {
     if (report_.count("created") == 1 && copy.isFile() && copy.size() > 0)
         return true;
     ::unlink(QFile::encodeName(path_).constData());
+    // exiftool does not name the system's reason when the disk is full: the result does.
+    if (diskFull())
+        report_.output += "Error: " + systemMessage(ENOSPC).toUtf8() + '\n';
     return false;
+}
+
+bool TemporaryCopy::diskFull() const {
+    struct statvfs disk {};
+    return ::statvfs(QFile::encodeName(folder_).constData(), &disk) == 0 &&
+           qint64(disk.f_bavail) * qint64(disk.f_frsize) < QFileInfo(media_).size();
 }
 
 void TemporaryCopy::replaceMediaFile() {

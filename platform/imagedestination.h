@@ -94,6 +94,8 @@ public:
     // report() says why. Throws PlatformError when exiftool cannot be started.
     bool write(const QList<Change>& changes);
     const ToolReport& report() const { return report_; }
+    // Whether the folder lacks the room for a copy of the media file.
+    bool diskFull() const;
 
     // Puts the copy in the media file's place with one rename(2), after flushing it to the
     // disk and giving it the media file's owner, group and permission bits. Throws
