@@ -19,8 +19,21 @@ namespace qs {
 namespace {
 // The thumbnail of a photo is decoded no larger than this on its longer side.
 constexpr int kThumbnailPixels = 160;
-// A name is cut so that the entry's name stays within the file system's limit.
+// A name is cut so that the entry's name stays within the file system's limit of 255 bytes,
+// which counts the name's UTF-8 bytes, not its letters: the dash, the hash and ".jpg" take 15.
 constexpr int kLongestBaseName = 120;
+constexpr int kLongestBaseNameBytes = 240;
+
+// The name's first letters, at most kLongestBaseName of them and kLongestBaseNameBytes in the
+// file system's encoding, never cutting a letter of two UTF-16 units in half.
+QString shortenedbasename(const QString& name) {
+    QString cut = name.left(kLongestBaseName);
+    if (!cut.isEmpty() && cut.back().isHighSurrogate())
+        cut.chop(1);
+    while (QFile::encodeName(cut).size() > kLongestBaseNameBytes)
+        cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
+    return cut;
+}
 // How long the frame of a video may take.
 constexpr std::chrono::milliseconds kVideoFrameLimit{60000};
 
@@ -77,7 +90,7 @@ QString thumbnailcachename(const QString& mediaPath) {
         QCryptographicHash::hash(info.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1)
             .toHex()
             .left(10);
-    return info.completeBaseName().left(kLongestBaseName) + u'-' + QString::fromLatin1(hash) +
+    return shortenedbasename(info.completeBaseName()) + u'-' + QString::fromLatin1(hash) +
            QStringLiteral(".jpg");
 }
 

@@ -163,6 +163,11 @@ TEST_F(ThumbnailCache, HalfMtRouteLeavesNothingBesideThePhoto) {
     EXPECT_EQ(entries(media.path()), before);
     EXPECT_EQ(readAll(orf + QStringLiteral(".ppm")), QByteArray("the user's own file"));
 
+    const QString longest = media.filePath(QString(251, u'L') + QStringLiteral(".MRW"));
+    ASSERT_TRUE(QFile::rename(makeDng(media.path(), QStringLiteral("short.dng")), longest));
+    loadpicturefile(longest);
+    EXPECT_EQ(entry(longest).size(), QSize(160, 106)) << "a name as long as a name may be";
+
     QFile::remove(app.executables() + QStringLiteral("/half_mt"));
     loadpicturefile(orf);
     EXPECT_EQ(entry(orf).size(), QSize(10, 10)) << "no half_mt: the blank entry";
@@ -215,4 +220,24 @@ TEST_F(ThumbnailCache, ReaderFitsAgainAndRaisesOnAnUndecodableEntry) {
     EXPECT_EQ(loadpicturefast(thumbnailcachepath(photo)).size(), QSize(160, 118));
     EXPECT_EQ(loadpicturefast(path(QStringLiteral("missing.jpg"))).size(), QSize(10, 10));
     EXPECT_THROW(loadpicturefast(makeJunk(media.path(), QStringLiteral("junk.jpg"))), Error);
+}
+
+TEST_F(ThumbnailCache, LongNamesOfManyBytesStillGetTheirEntries) {
+    // 83 letters of three bytes each: the photo's name fits the file system's 255 bytes, an
+    // entry named after its whole base name would not. Then a name cut right between the two
+    // halves of a letter beyond the basic plane.
+    const QString wide = QString(83, QChar(0x5199)) + QStringLiteral(".jpg");
+    const QString astral =
+        QString(119, u'a') + QString::fromUtf8("\xF0\x9F\x93\xB7") + QStringLiteral("b.jpg");
+    for (const QString& name : {wide, astral}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString photo = makeJpeg(media.path(), name, QSize(320, 240), kBlue);
+        ASSERT_TRUE(QFileInfo::exists(photo));
+        loadpicturefile(photo);
+        EXPECT_EQ(entry(photo).size(), QSize(160, 119));
+        EXPECT_LE(QFile::encodeName(thumbnailcachename(photo)).size(), 255);
+        EXPECT_EQ(QString::fromUtf8(QFile::encodeName(thumbnailcachename(photo))),
+                  thumbnailcachename(photo))
+            << "no letter is cut in half";
+    }
 }
