@@ -79,8 +79,10 @@ QImage halfmtconversion(const QString& path, HalfMtOutput output,
     const auto folder = privatefolder();
     if (!folder)
         return {};
-    // half_mt writes its output beside its input: the input is a link inside our folder.
-    const QString link = folder->filePath(QFileInfo(path).fileName());
+    // half_mt writes its output beside its input: the input is a link inside our folder. The
+    // link has a short name of its own, since the photo's name with ".tiff" appended can be
+    // longer than a name may be; LibRaw knows a photo by its content, not by its name.
+    const QString link = folder->filePath(QStringLiteral("photo"));
     if (!QFile::link(QFileInfo(path).absoluteFilePath(), link))
         return {};
     QStringList arguments{QStringLiteral("-w")};

@@ -87,6 +87,11 @@ TEST_F(PreviewPicture, RawFallbackRunsHalfMtAwayFromThePhoto) {
     const QString odd = makeDng(media.path(), QStringLiteral("-it's a.dng"));
     EXPECT_EQ(loadpicture(odd).size(), QSize(96, 64));
 
+    // A name as long as a name may be: with ".tiff" appended it would be too long.
+    const QString longest = media.filePath(QString(251, u'L') + QStringLiteral(".ORF"));
+    ASSERT_TRUE(QFile::rename(makeDng(media.path(), QStringLiteral("short.dng")), longest));
+    EXPECT_EQ(loadpicture(longest).size(), QSize(96, 64));
+
     QFile::remove(app.executables() + QStringLiteral("/half_mt"));
     EXPECT_TRUE(loadpicture(orf).isNull()) << "no half_mt, no picture";
 }
