@@ -171,16 +171,36 @@ bool isTemporaryFolderName(const QString& name) {
 TemporaryCopy::TemporaryCopy(const QString& mediaPath, const QString& prefix) : media_(mediaPath) {
     const QFileInfo media(mediaPath);
     removeLeftovers(media.path());
-    QByteArray pattern =
-        QFile::encodeName(media.path() + u'/' + kFolderPrefix + prefix + QStringLiteral(".XXXXXX"));
-    if (::mkdtemp(pattern.data()) == nullptr)
-        failWith(QStringLiteral("No temporary copy can be made beside \"%1\"").arg(mediaPath),
-                 errno);
-    folder_ = QFile::decodeName(pattern);
-    path_ = folder_ + u'/' + prefix + u'.' + media.suffix();
-    lock_ = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock_ >= 0)
-        ::flock(lock_, LOCK_EX);
+    // Between making the folder and locking it, another write in the same folder (another
+    // worker or another process) may take it for a leftover and remove it. The lock is
+    // therefore taken on the folder as opened, and the folder is kept only when its name
+    // still leads to that same folder; otherwise a new one is made.
+    for (int attempt = 0;; ++attempt) {
+        QByteArray pattern = QFile::encodeName(media.path() + u'/' + kFolderPrefix + prefix +
+                                               QStringLiteral(".XXXXXX"));
+        if (::mkdtemp(pattern.data()) == nullptr)
+            failWith(QStringLiteral("No temporary copy can be made beside \"%1\"").arg(mediaPath),
+                     errno);
+        const int fd = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX) == 0) {
+            struct stat held {
+            }, named{};
+            if (::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
+                ::lstat(pattern.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino) {
+                folder_ = QFile::decodeName(pattern);
+                path_ = folder_ + u'/' + prefix + u'.' + media.suffix();
+                lock_ = fd;
+                return;
+            }
+        }
+        const int error = fd >= 0 ? EAGAIN : errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (attempt == 9)
+            failWith(QStringLiteral("No temporary copy can be made beside \"%1\"").arg(mediaPath),
+                     error);
+    }
 }
 
 TemporaryCopy::~TemporaryCopy() {

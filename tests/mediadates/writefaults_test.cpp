@@ -116,6 +116,27 @@ TEST_F(WriteFaults, LeftoversOfAKilledWriteGoAtTheNextWriteButLiveOnesStay) {
     EXPECT_TRUE(QFileInfo(QFileInfo(live.path()).path()).isDir());
 }
 
+TEST_F(WriteFaults, WritesStartingAtOnceInOneFolderNeverTakeEachOthersFolder) {
+    // Each new copy first clears the folder of leftovers; one made a moment earlier by
+    // another worker and not yet locked must not count as one.
+    const QString photo = taggedJpeg(QStringLiteral("photo.jpg"));
+    std::atomic<int> lost{0};
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < 8; ++worker)
+        workers.emplace_back([&, worker] {
+            for (int i = 0; i < 150; ++i) {
+                imagedestination::TemporaryCopy copy(photo,
+                                                     QStringLiteral("ptemp%1").arg(worker + 1));
+                if (!QFileInfo(QFileInfo(copy.path()).path()).isDir())
+                    ++lost;
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(lost.load(), 0);
+    EXPECT_EQ(entries(media.path()), QStringList{QStringLiteral("photo.jpg")});
+}
+
 TEST_F(WriteFaults, NamedPipesAreNeverOpened) {
     app.linkRealExiftool();
     const QString pipe = file(QStringLiteral("x.jpg"));
