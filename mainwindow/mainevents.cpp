@@ -217,6 +217,14 @@ void MainModule::NSToolbarrevertchange_Action() {
     if (isbusy())
         return;
     engine_->revertChanges();
+    // The list holds its load-time dates again: the per-file panel shows them too, or it
+    // would show dates that no file has any more and write them back on its next change.
+    const int row = currentrow();
+    if (row >= 0 && row < model_.rows() && !state_.multiselect) {
+        const bool react = state_.reacttochange;
+        setupdates(row);
+        state_.reacttochange = react;
+    }
 }
 
 void MainModule::NSToolbarClearList_Action() {

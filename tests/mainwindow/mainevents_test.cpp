@@ -124,6 +124,19 @@ TEST_F(MainEventsTest, PerFilePanelWritesOnlyWhatChangedAndClampsSilently) {
     EXPECT_EQ(cell(0, sCreationDate), "1904-03-12 10:11:12") << "the entries' 1904 limit";
 }
 
+TEST_F(MainEventsTest, RevertChangesShowsTheLoadTimeDatesInThePerFilePanel) {
+    add("one.jpg");
+    select({0});
+    control<DateEntry>("dexifdate")->setDateValue(*DateValue::make(2011, 2, 3, 0, 0, 0));
+    ASSERT_EQ(cell(0, sExifDate), "2011-02-03 07:08:09");
+    window->NSToolbarrevertchange_Action();
+    EXPECT_EQ(cell(0, sExifDate), "2019-05-06 07:08:09");
+    EXPECT_EQ(control<DateEntry>("dexifdate")->dateValue().sqlText().left(10), "2019-05-06");
+    // The panel's next change writes the reverted date, not the stale one.
+    control<TimeEntry>("dexiftime")->setTimeValue(*DateValue::make(2000, 1, 1, 1, 2, 3));
+    EXPECT_EQ(cell(0, sExifDate), "2019-05-06 01:02:03");
+}
+
 TEST_F(MainEventsTest, RemoveFromListFollowsTheRowThroughASort) {
     add("b.jpg");
     add("c.jpg");
