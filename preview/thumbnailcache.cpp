@@ -109,7 +109,10 @@ void loadpicturefile(const QString& path) {
         if (!QFileInfo::exists(path))
             return;
         const QImage source = sourcepicture(path);
-        writeentry(source.isNull() ? blankpicture() : fitted(source), thumbnailcachepath(path));
+        // A picture far higher than wide fits to nothing on its short side;
+        // it gets the blank entry too, rather than keeping an older picture of the file.
+        const QImage picture = source.isNull() ? QImage() : fitted(source);
+        writeentry(picture.isNull() ? blankpicture() : picture, thumbnailcachepath(path));
     } catch (...) {
         // One file's thumbnail is never worth stopping a load for.
     }

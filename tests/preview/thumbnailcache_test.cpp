@@ -241,3 +241,14 @@ TEST_F(ThumbnailCache, LongNamesOfManyBytesStillGetTheirEntries) {
             << "no letter is cut in half";
     }
 }
+
+TEST_F(ThumbnailCache, APictureThatFitsToNothingGetsTheBlankEntry) {
+    const QString strip =
+        makeJpeg(media.path(), QStringLiteral("strip.jpg"), QSize(320, 240), kRed);
+    loadpicturefile(strip);
+    ASSERT_EQ(entry(strip).size(), QSize(160, 119));
+    // Replaced by a picture 170 times higher than wide: 120 high leaves no pixel of width.
+    makeJpeg(media.path(), QStringLiteral("strip.jpg"), QSize(10, 1700), kBlue);
+    loadpicturefile(strip);
+    EXPECT_EQ(entry(strip).size(), QSize(10, 10)) << "not the older picture of the file";
+}
