@@ -241,6 +241,26 @@ TEST_F(MainFormTest, ToolbarHasItsEightActionsInOrder) {
     EXPECT_FALSE(window->toolbar()->isMovable());
 }
 
+TEST_F(MainFormTest, FixedPageBoxesSitBesideTheirLabels) {
+    window->resize(1200, 800);
+    window->show();
+    control<QTabWidget>("propertytab")->setCurrentIndex(0);
+    QTest::qWait(50);
+    // A label that stood nearer the next entry than its own box would read as that entry's.
+    for (const auto& [box, label, next] :
+         {std::tuple{"changecreationdate", "Label27", "dCreationTimeall"},
+          std::tuple{"changemodificationdate", "Label56", "dmodificationtimeall"},
+          std::tuple{"changeexifdate", "Label57", "dexiftimeall"}}) {
+        const QRect boxAt = control<QWidget>(box)->geometry();
+        QWidget* text = control<QWidget>(label);
+        const int textLeft = text->geometry().left();
+        const int textRight = textLeft + text->fontMetrics().horizontalAdvance(textOf(text));
+        const int gapToBox = textLeft - boxAt.right();
+        const int gapToNext = control<QWidget>(next)->geometry().left() - textRight;
+        EXPECT_LT(gapToBox, gapToNext) << label;
+    }
+}
+
 TEST_F(MainFormTest, EveryControlHasANameForScreenReaders) {
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         const bool entry =
