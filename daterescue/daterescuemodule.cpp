@@ -55,25 +55,13 @@ void writecurrentpath(const QString& path) {
         ownpath = path;
 }
 
-QString errortext(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("An unknown error occurred.");
-    }
-}
-
 void reporterror(QWidget* parent, std::exception_ptr error) {
     if (errorhandler) {
         errorhandler(error);
         return;
     }
-    thedialogs().tell(parent,
-                      RescueMessage{QStringLiteral("An error occurred"), errortext(error), true});
+    thedialogs().tell(
+        parent, RescueMessage{QStringLiteral("An error occurred"), errorMessage(error), true});
 }
 
 // How often a running fix lets the event loop run.

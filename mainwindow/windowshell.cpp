@@ -32,18 +32,6 @@ private:
 IdleShell idleShell;
 WindowShell* installedShell = nullptr;
 
-QString messageOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("An unexpected error occurred.");
-    }
-}
-
 } // namespace
 
 WindowShell& windowShell() {
@@ -69,7 +57,7 @@ bool askyesno(QWidget* parent, const QString& message, const QString& objectName
 void handleUncaughtError(std::exception_ptr error) {
     if (!error)
         return;
-    const QString message = messageOf(error);
+    const QString message = errorMessage(error);
     qWarning("Quillstamp: %s", qUtf8Printable(message));
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return;

@@ -41,7 +41,10 @@ Result runWriter(const QString& program, const QStringList& arguments) {
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // A writer's messages are not the user's to read on a terminal: its result is its exit
+    // status and what the caller reads back from the file.
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);
     return finish(process, -1);
 }

@@ -20,7 +20,7 @@ struct Result {
 Result runReader(const QString& program, const QStringList& arguments, int timeoutMs);
 
 // A writer: waited for without any limit and never killed, since killing a writer can
-// leave a half-written file. Its output is the application's.
+// leave a half-written file. Its output is discarded.
 Result runWriter(const QString& program, const QStringList& arguments);
 
 // A writer whose report is read: standard output and error together go into the result.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 namespace qs {
@@ -27,6 +28,19 @@ inline QString systemMessage(int error) {
     // The GNU strerror_r returns the text, which may or may not be in buffer.
     const char* text = strerror_r(error, buffer, sizeof buffer);
     return QString::fromLocal8Bit(text);
+}
+
+// The text that the top-level handler shows for an error of any kind.
+inline QString errorMessage(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("An unexpected error occurred.");
+    }
 }
 
 } // namespace qs

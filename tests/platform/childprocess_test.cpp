@@ -3,8 +3,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace qs;
 
@@ -37,6 +41,28 @@ TEST(ChildProcess, MissingProgramIsNotStarted) {
     EXPECT_FALSE(childprocess::runReader(QStringLiteral("/no/such/program"), {}, 1000).started);
     EXPECT_FALSE(childprocess::runWriter(QStringLiteral("/no/such/program"), {}).started);
     EXPECT_FALSE(childprocess::startDetached(QStringLiteral("/no/such/program"), {}));
+}
+
+TEST(ChildProcess, AWritersMessagesDoNotReachTheApplicationsOutput) {
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("talk.sh"));
+    test::writeScript(script, QStringLiteral("echo out; echo err >&2; exit 1"));
+    const QByteArray captured = QFile::encodeName(dir.filePath(QStringLiteral("captured")));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = ::dup(1), savedErr = ::dup(2);
+    const int sink = ::open(captured.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(sink, 0);
+    ::dup2(sink, 1);
+    ::dup2(sink, 2);
+    const auto result = childprocess::runWriter(script, {});
+    ::dup2(savedOut, 1);
+    ::dup2(savedErr, 2);
+    ::close(sink);
+    ::close(savedOut);
+    ::close(savedErr);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(QFileInfo(QFile::decodeName(captured)).size(), 0);
 }
 
 TEST(ChildProcess, WriterIsWaitedForAndDetachedStartReturnsAtOnce) {
