@@ -488,6 +488,8 @@ void RunEngine::clearworkarray() {
         return;
     state_.filelist.resize(-1, -1);
     state_.llistcount = -1;
+    state_.faillist.clear();
+    state_.failures.clear();
 }
 
 void RunEngine::stopAndWait() {

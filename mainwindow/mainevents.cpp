@@ -231,7 +231,7 @@ void MainModule::NSToolbarClearList_Action() {
     if (isbusy())
         return;
     state_.isdirty = false;
-    engine_->state().faillist.clear();
+    engine_->clearworkarray();
     list_.clearlist();
 }
 

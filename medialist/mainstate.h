@@ -1,8 +1,6 @@
 #pragma once
 
 #include "mediadates/datevalue.h"
-#include "medialist/workarray.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -36,8 +34,6 @@ struct MainState {
     // scan reads also for dropped folders. Empty until the first folder load.
     QString loadfoldertype;
     QStringList p;
-    // The work array of a run.
-    WorkArray filelist;
 };
 
 } // namespace qs

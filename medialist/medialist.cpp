@@ -61,7 +61,6 @@ void MediaList::clearlist() {
     state_.isdirty = false;
     host_.resetDateEntries(moment);
     host_.selectPropertyPage(kAllPhotosPropertiesPage);
-    state_.filelist.resize(0, 0);
     updatecounter();
 }
 

@@ -189,6 +189,19 @@ TEST_F(MainEventsTest, TypeFilterMenu) {
     }
 }
 
+TEST_F(MainEventsTest, ClearListEmptiesTheLastRunsWorkArray) {
+    add("a.jpg");
+    RunState& run = window->engine().state();
+    run.filelist.resize(0, 11);
+    run.llistcount = 0;
+    run.faillist << QStringLiteral("/photos/a.jpg");
+    window->NSToolbarClearList_Action();
+    EXPECT_EQ(window->model().rows(), 0);
+    EXPECT_EQ(run.llistcount, -1);
+    EXPECT_EQ(run.filelist.lastRow(), -1);
+    EXPECT_TRUE(run.faillist.isEmpty());
+}
+
 TEST_F(MainEventsTest, GuardedCommandsWaitForARunAndARevert) {
     add("a.jpg");
     add("b.jpg");

@@ -185,8 +185,6 @@ TEST_F(ClearList, ResetsTheRowsAndTheStateAroundThem) {
         model.appendRow(QStringList{QStringLiteral("a.jpg")});
     state.gotprog = state.reacttochange = state.isdirty = true;
     state.isloadinglist = true;
-    state.filelist.resize(5, 11);
-    state.filelist.at(5, 11) = QStringLiteral("x");
     host.currentpath = QStringLiteral("/photos");
     host.status = QStringLiteral("Status : Loading Photos to List");
     bool reactedWhileDatesWereSet = true;
@@ -212,10 +210,6 @@ TEST_F(ClearList, ResetsTheRowsAndTheStateAroundThem) {
         EXPECT_FALSE(state.reacttochange);
         EXPECT_FALSE(state.isdirty);
         EXPECT_FALSE(reactedWhileDatesWereSet);
-        EXPECT_EQ(state.filelist.lastRow(), 0);
-        EXPECT_EQ(state.filelist.lastColumn(), 0);
-        EXPECT_EQ(state.filelist.at(0, 0), QString());
-        EXPECT_THROW(state.filelist.at(1, 0), OutOfRangeError);
         EXPECT_EQ(host.counter, QStringLiteral("0 Photos"));
         EXPECT_EQ(host.status, QString());
         EXPECT_EQ(host.workerStatus, QStringList(4, QStringLiteral("Status : OK")));
