@@ -41,7 +41,7 @@ void addLiteral(std::vector<Piece>& pieces, const QString& text) {
 }
 
 // The fields of a date or time format; none for a field this does not render.
-std::optional<std::vector<Piece>> parse(const QString& format, const QString& zoneName) {
+std::optional<std::vector<Piece>> parse(const QString& format) {
     bool hasAmPm = false;
     for (qsizetype i = 0; i < format.size();) {
         if (format[i] == u'\'')
@@ -99,10 +99,6 @@ std::optional<std::vector<Piece>> parse(const QString& format, const QString& zo
             if (i + 1 < format.size() && format[i + 1].toLower() == u'p')
                 ++run;
             break;
-        case u't':
-            for (int k = 0; k < n; ++k)
-                addLiteral(pieces, zoneName);
-            break;
         default:
             // Qt's fields are ASCII letters; other letters (時, 시, ...) are text.
             if (c.unicode() < 128 && c.isLetter())
@@ -135,39 +131,9 @@ QString toString(const QVarLengthArray<char16_t, 96>& buffer) {
     return QString(reinterpret_cast<const QChar*>(buffer.data()), buffer.size());
 }
 
-// The format with every zone-name field ("t") written in as quoted text; empty when a
-// quote inside a literal would make the rewritten format ambiguous.
-QString withZoneName(const QString& format, const QString& zone) {
-    QString result;
-    QString literal;
-    bool safe = !zone.contains(u'\'');
-    const auto flush = [&] {
-        if (literal.isEmpty())
-            return;
-        safe = safe && !literal.contains(u'\'');
-        result += u'\'' + literal + u'\'';
-        literal.clear();
-    };
-    qsizetype i = 0;
-    while (i < format.size()) {
-        if (format[i] == u'\'') {
-            literal += readQuoted(format, i);
-        } else if (format[i] == u't') {
-            literal += zone;
-            ++i;
-        } else {
-            flush();
-            result += format[i++];
-        }
-    }
-    flush();
-    return safe ? result : QString();
-}
-
 } // namespace
 
-DisplayTexts::DisplayTexts(const QLocale& locale)
-    : locale_(locale), zoneName_(locale_.toString(QTime(12, 0, 0), QStringLiteral("t"))) {
+DisplayTexts::DisplayTexts(const QLocale& locale) : locale_(locale) {
     for (int form = 0; form < 2; ++form) {
         const auto format = form == 0 ? QLocale::ShortFormat : QLocale::LongFormat;
         for (int month = 1; month <= 12; ++month)
@@ -180,10 +146,9 @@ DisplayTexts::DisplayTexts(const QLocale& locale)
     amPm_[1][0] = locale_.amText().toLower();
     amPm_[1][1] = locale_.pmText().toLower();
     dateFormat_ = DateValue::displayDateFormat(locale_);
-    const QString timeFormat = DateValue::displayTimeFormat(locale_);
-    timeFormat_ = withZoneName(timeFormat, zoneName_);
-    datePieces_ = parse(dateFormat_, zoneName_);
-    timePieces_ = parse(timeFormat, zoneName_);
+    timeFormat_ = DateValue::displayTimeFormat(locale_);
+    datePieces_ = parse(dateFormat_);
+    timePieces_ = parse(timeFormat_);
 
     // Qt stays the judge: a format whose fields give any other text for the probes is
     // left to it.
@@ -202,13 +167,13 @@ DisplayTexts::DisplayTexts(const QLocale& locale)
     };
     if (datePieces_ && !sameAsQt())
         datePieces_.reset();
-    const auto sameTimesAsQt = [this, &timeFormat] {
+    const auto sameTimesAsQt = [this] {
         for (int hour = 0; hour < 24; ++hour) {
             for (const int minute : {0, 5, 10, 59}) {
                 const QTime time(hour, minute, 59 - minute);
                 Buffer mine;
                 append(mine, *timePieces_, DateValue::fromDateTime(QDate(2000, 1, 1), time));
-                if (toString(mine) != locale_.toString(time, timeFormat))
+                if (toString(mine) != locale_.toString(time, timeFormat_))
                     return false;
             }
         }
@@ -270,10 +235,7 @@ QString DisplayTexts::timeText(const QTime& time) {
     const int second = time.msecsSinceStartOfDay() / 1000;
     auto found = times_.find(second);
     if (found == times_.end()) {
-        found = times_.insert(second,
-                              timeFormat_.isEmpty()
-                                  ? locale_.toString(time, DateValue::displayTimeFormat(locale_))
-                                  : locale_.toString(time, timeFormat_));
+        found = times_.insert(second, locale_.toString(time, timeFormat_));
     }
     return *found;
 }

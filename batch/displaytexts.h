@@ -13,10 +13,8 @@ namespace qs {
 
 // The display date text of many dates in a row (the user's short date, a blank, the long
 // time), the same text as DateValue::displayText() but fast enough for a command over a
-// list of ten thousand rows. Qt asks the operating system for the zone name of every long
-// time it formats, which costs a file-system walk each time, and reads the format anew at
-// every call; here the zone name is looked up once and the locale's formats are read once
-// into a list of fields. Formats with fields that this does not know, or whose result
+// list of ten thousand rows. Qt reads the format anew at every call; here the formats are
+// read once into a list of fields. Formats with fields that this does not know, or whose result
 // differs from Qt's for any of a set of probe dates, are left to Qt.
 class DisplayTexts {
 public:
@@ -51,14 +49,13 @@ private:
     QString timeText(const QTime& time);
 
     QLocale locale_;
-    QString zoneName_;
     // The locale's names, read once: each QLocale call looks them up anew.
     QString monthNames_[2][13]; // [0] short, [1] long, by month 1 to 12
     QString dayNames_[2][8];    // by day of the week 1 to 7
     QString amPm_[2][2];        // [0] upper, [1] lower case; then AM, PM
     std::optional<std::vector<Piece>> datePieces_;
     std::optional<std::vector<Piece>> timePieces_;
-    // The long time format with the zone name written in, for Qt when timePieces_ is none.
+    // The display formats (DateValue::displayDateFormat, displayTimeFormat).
     QString dateFormat_;
     QString timeFormat_;
     QHash<qint64, QString> dates_; // by Julian day, when Qt formats the dates

@@ -1,6 +1,7 @@
 #include "daterescue/rescuedialogs.h"
 
-#include <QFileDialog>
+#include "controls/opendialogs.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,31 +10,16 @@ namespace qs {
 QStringList WidgetDialogs::chooseFiles(QWidget* parent, const QString& prompt,
                                        const QString& startFolder,
                                        const QList<OpenFilter>& filters) {
-    QFileDialog dialog(parent, prompt, startFolder);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(namefilters(filters));
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
+    return chooseFilesDialog(parent, prompt, startFolder, filters);
 }
 
 QString WidgetDialogs::chooseFolder(QWidget* parent, const QString& prompt,
                                     const QString& startFolder) {
-    return QFileDialog::getExistingDirectory(parent, prompt, startFolder);
+    return chooseFolderDialog(parent, prompt, startFolder);
 }
 
 bool WidgetDialogs::ask(QWidget* parent, const Question& question) {
-    QMessageBox box(parent);
-    box.setWindowTitle(question.title);
-    box.setIcon(QMessageBox::Question);
-    box.setText(question.message);
-    box.setInformativeText(question.explanation);
-    QPushButton* action = box.addButton(question.action, QMessageBox::AcceptRole);
-    box.addButton(question.alternate, QMessageBox::RejectRole);
-    box.setDefaultButton(action);
-    box.exec();
-    return box.clickedButton() == action;
+    return askQuestion(parent, question);
 }
 
 void WidgetDialogs::tell(QWidget* parent, const RescueMessage& message) {

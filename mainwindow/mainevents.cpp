@@ -4,6 +4,7 @@
 
 #include "batch/commandcontrols.h"
 #include "batch/runengine.h"
+#include "controls/opendialogs.h"
 #include "mainwindow/windowshell.h"
 #include "mediadates/datetexts.h"
 #include "medialist/extensionlists.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -603,13 +603,7 @@ void MainModule::setPerFileTabLabel(const QString& label) {
 }
 
 QString MainModule::chooseBackupFolder(const QString& prompt, const QString& startFolder) {
-    QFileDialog dialog(this, prompt, startFolder);
-    dialog.setObjectName(QStringLiteral("backupfolderdialog"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return chooseFolderDialog(this, prompt, startFolder, QStringLiteral("backupfolderdialog"));
 }
 
 void MainModule::setBackupFolderText(const QString& text) {

@@ -4,6 +4,7 @@
 #include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "batch/runwriters.h"
+#include "controls/opendialogs.h"
 #include "mainwindow/listdelegate.h"
 #include "mainwindow/maintoolbar.h"
 #include "mainwindow/windowshell.h"
@@ -19,7 +20,6 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -62,12 +62,6 @@ public:
         return QString();
     }
 };
-
-// Labels write a literal ampersand as "&&".
-QString labeltext(const QString& text) {
-    QString shown = text;
-    return shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
-}
 
 } // namespace
 
@@ -311,37 +305,15 @@ void MainModule::setListEnabled(bool enabled) {
 
 QStringList MainModule::chooseFiles(const QString& prompt, const QString& startFolder,
                                     const QList<OpenFilter>& filters) {
-    QFileDialog dialog(this, prompt, startFolder);
-    dialog.setObjectName(QStringLiteral("openfiles"));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(namefilters(filters));
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles();
+    return chooseFilesDialog(this, prompt, startFolder, filters);
 }
 
 QString MainModule::chooseFolder(const QString& prompt, const QString& startFolder) {
-    QFileDialog dialog(this, prompt, startFolder);
-    dialog.setObjectName(QStringLiteral("openfolder"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return chooseFolderDialog(this, prompt, startFolder);
 }
 
 bool MainModule::ask(const Question& question) {
-    QMessageBox box(QMessageBox::Question, labeltext(question.title), labeltext(question.message),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("question"));
-    box.setInformativeText(labeltext(question.explanation));
-    QPushButton* action = box.addButton(labeltext(question.action), QMessageBox::YesRole);
-    QPushButton* alternate = box.addButton(labeltext(question.alternate), QMessageBox::NoRole);
-    box.setDefaultButton(action);
-    box.setEscapeButton(alternate);
-    box.exec();
-    return box.clickedButton() == action;
+    return askQuestion(this, question);
 }
 
 QString MainModule::currentPath() const {

@@ -1,0 +1,50 @@
+#include "controls/opendialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace qs {
+
+QString labeltext(const QString& text) {
+    QString shown = text;
+    return shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+QStringList chooseFilesDialog(QWidget* parent, const QString& prompt, const QString& startFolder,
+                              const QList<OpenFilter>& filters) {
+    QFileDialog dialog(parent, prompt, startFolder);
+    dialog.setObjectName(QStringLiteral("openfiles"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(namefilters(filters));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+QString chooseFolderDialog(QWidget* parent, const QString& prompt, const QString& startFolder,
+                           const QString& objectName) {
+    QFileDialog dialog(parent, prompt, startFolder);
+    dialog.setObjectName(objectName);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+bool askQuestion(QWidget* parent, const Question& question) {
+    QMessageBox box(QMessageBox::Question, labeltext(question.title), labeltext(question.message),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("question"));
+    box.setInformativeText(labeltext(question.explanation));
+    QPushButton* action = box.addButton(labeltext(question.action), QMessageBox::YesRole);
+    QPushButton* alternate = box.addButton(labeltext(question.alternate), QMessageBox::NoRole);
+    box.setDefaultButton(action);
+    box.setEscapeButton(alternate);
+    box.exec();
+    return box.clickedButton() == action;
+}
+
+} // namespace qs
