@@ -40,21 +40,30 @@ struct ScaleFree {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
 };
 
+// swscale's vector code writes whole blocks of pixels, so for many widths it writes past
+// the end of a row of exactly width x 3 bytes; it is given a frame of FFmpeg's own
+// allocator, whose rows are aligned and whose buffer is padded for that, and the picture is
+// copied out of it. A frame that cannot be converted gives no picture.
 QImage toImage(const AVFrame* frame) {
-    if (frame->width <= 0 || frame->height <= 0)
+    if (frame->width <= 0 || frame->height <= 0 || frame->format < 0)
         return {};
     std::unique_ptr<SwsContext, ScaleFree> scaler(
         sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
                        frame->height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler)
         return {};
-    QImage image(frame->width, frame->height, QImage::Format_RGB888);
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) !=
-        frame->height)
+    std::unique_ptr<AVFrame, FrameFree> rgb(av_frame_alloc());
+    if (!rgb)
         return {};
-    return image;
+    rgb->width = frame->width;
+    rgb->height = frame->height;
+    rgb->format = AV_PIX_FMT_RGB24;
+    if (av_frame_get_buffer(rgb.get(), 0) < 0)
+        return {};
+    if (sws_scale_frame(scaler.get(), rgb.get(), frame) < 0)
+        return {};
+    return QImage(rgb->data[0], rgb->width, rgb->height, rgb->linesize[0], QImage::Format_RGB888)
+        .copy();
 }
 
 } // namespace

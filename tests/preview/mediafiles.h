@@ -8,13 +8,6 @@
 #include <QString>
 #include <ostream>
 
-inline std::ostream& operator<<(std::ostream& out, QSize size) {
-    return out << size.width() << " x " << size.height();
-}
-inline void PrintTo(QSize size, std::ostream* out) {
-    *out << size;
-}
-
 // Media files of the preview tests, made by the real tools.
 namespace qs::test {
 

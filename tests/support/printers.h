@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -13,4 +14,10 @@ inline void PrintTo(const QStringList& list, std::ostream* out) {
     for (qsizetype i = 0; i < list.size(); ++i)
         *out << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
     *out << '}';
+}
+inline std::ostream& operator<<(std::ostream& out, QSize size) {
+    return out << size.width() << " x " << size.height();
+}
+inline void PrintTo(QSize size, std::ostream* out) {
+    *out << size;
 }

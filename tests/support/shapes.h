@@ -1,0 +1,39 @@
+#pragma once
+
+#include "tests/support/printers.h"
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <vector>
+
+// Media of the shapes that real cameras and phones write: odd widths, portrait frames, every
+// common chroma layout, 10-bit HEVC, rotation tags and sound as the first track. Each picture
+// is split down the middle, the left half kLeft and the right half kRight, so that a
+// decoder that loses its place in a row (a wrong stride or a lost column) shows it.
+namespace qs::test {
+
+inline const QColor kLeft(220, 30, 30);
+inline const QColor kRight(40, 90, 220);
+
+struct VideoShape {
+    const char* name;        // the file name; its extension chooses the container
+    QSize size;              // the stored frame size
+    const char* codec;       // the ffmpeg encoder
+    const char* pixelFormat; // as ffmpeg names it
+    int rotation = 0;        // the display rotation tag, in degrees
+    bool audioFirst = false; // a sound track ahead of the video track
+};
+const std::vector<VideoShape>& videoShapes();
+// A one-second clip of the shape, made by ffmpeg.
+QString makeVideo(const QString& folder, const VideoShape& shape);
+
+// The colours at a quarter and three quarters of the width in the given row (the last one
+// when row is negative).
+QColor leftSide(const QImage& image, int row = -1);
+QColor rightSide(const QImage& image, int row = -1);
+// Whether the picture shows the two halves, in its first and its last row.
+bool showsBothHalves(const QImage& image, int tolerance = 48);
+
+} // namespace qs::test
