@@ -118,9 +118,13 @@ HeifHandle heifPrimary(heif_context* context) {
     return HeifHandle(handle, &heif_image_handle_release);
 }
 
+// An alpha plane is decoded with the picture, so that transparent parts go onto white as
+// in every other format, instead of showing whatever colour is stored under them.
 QImage heifDecode(heif_image_handle* handle) {
+    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     heif_image* decoded = nullptr;
-    if (heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+    if (heif_decode_image(handle, &decoded, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                           nullptr)
                 .code != heif_error_Ok ||
         decoded == nullptr)
@@ -133,7 +137,12 @@ QImage heifDecode(heif_image_handle* handle) {
     const int height = heif_image_get_height(decoded, heif_channel_interleaved);
     if (pixels == nullptr || width <= 0 || height <= 0)
         return {};
-    return QImage(pixels, width, height, stride, QImage::Format_RGB888).copy();
+    QImage::Format format = QImage::Format_RGB888;
+    if (alpha)
+        format = heif_image_handle_is_premultiplied_alpha(handle)
+                     ? QImage::Format_RGBA8888_Premultiplied
+                     : QImage::Format_RGBA8888;
+    return QImage(pixels, width, height, stride, format).copy();
 }
 
 QImage heifFirstImage(const QString& path) {

@@ -2,7 +2,10 @@
 
 #include "tests/support/fixtures.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
+#include <QPainter>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -21,6 +24,106 @@ QString splitSource(QSize size) {
         .arg(size.height())
         .arg(size.width())
         .arg(hex(kRight));
+}
+
+// The split picture as ffmpeg's single-frame source; with alpha the right half is
+// transparent (its colour stays stored under an alpha of zero).
+QString splitStill(QSize size, bool alpha) {
+    return QStringLiteral("color=c=%1:s=%2x%3:d=1,format=rgba,pad=%4:%3:0:0:%5%6")
+        .arg(hex(kLeft))
+        .arg(size.width() / 2)
+        .arg(size.height())
+        .arg(size.width())
+        .arg(hex(kRight), alpha ? QStringLiteral("@0") : QString());
+}
+
+void runTool(const QString& program, const QStringList& arguments) {
+    int status = 0;
+    QByteArray errors;
+    run(program, arguments, &status, &errors);
+    EXPECT_EQ(status, 0) << program.toStdString() << ' ' << arguments.join(u' ').toStdString()
+                         << ": " << errors.toStdString();
+}
+
+// One frame of ffmpeg's split picture, in the pixel format and with the encoder given.
+void ffmpegStill(const QString& path, QSize size, bool alpha, const QString& pixelFormat,
+                 const QString& codec) {
+    runTool(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             splitStill(size, alpha), QStringLiteral("-frames:v"), QStringLiteral("1"),
+             QStringLiteral("-pix_fmt"), pixelFormat, QStringLiteral("-c:v"), codec,
+             QStringLiteral("-f"), QStringLiteral("image2"), path});
+}
+
+QImage qtSplit(QSize size, QImage::Format format, bool alpha = false) {
+    QImage image(size, format);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const int half = size.width() / 2;
+    painter.fillRect(0, 0, half, size.height(), kLeft);
+    QColor right = kRight;
+    if (alpha)
+        right.setAlpha(0);
+    painter.fillRect(half, 0, size.width() - half, size.height(), right);
+    painter.end();
+    return image;
+}
+
+void save(const QImage& image, const QString& path, bool progressive = false) {
+    QImageWriter writer(path);
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image))
+        << path.toStdString() << ": " << writer.errorString().toStdString();
+}
+
+void qtJpeg(const QString& path, QSize size) {
+    save(qtSplit(size, QImage::Format_RGB32), path);
+}
+void qtProgressiveJpeg(const QString& path, QSize size) {
+    save(qtSplit(size, QImage::Format_RGB32), path, true);
+}
+void qtGreyJpeg(const QString& path, QSize size) {
+    save(qtSplit(size, QImage::Format_RGB32).convertToFormat(QImage::Format_Grayscale8), path);
+}
+void qtDeepPng(const QString& path, QSize size) {
+    save(qtSplit(size, QImage::Format_RGBX64), path);
+}
+void cmykJpeg(const QString& path, QSize size) {
+    const int half = size.width() / 2;
+    const auto colour = [](QColor c) {
+        return QStringLiteral("xc:rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    };
+    runTool(QStringLiteral("convert"),
+            {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(half).arg(size.height()),
+             colour(kLeft), QStringLiteral("-size"),
+             QStringLiteral("%1x%2").arg(size.width() - half).arg(size.height()), colour(kRight),
+             QStringLiteral("+append"), QStringLiteral("-colorspace"), QStringLiteral("CMYK"),
+             path});
+}
+void deepTiff(const QString& path, QSize size) {
+    ffmpegStill(path, size, false, QStringLiteral("rgb48le"), QStringLiteral("tiff"));
+}
+void greyJpeg2000(const QString& path, QSize size) {
+    ffmpegStill(path, size, false, QStringLiteral("gray"), QStringLiteral("libopenjpeg"));
+}
+void alphaJpegXl(const QString& path, QSize size) {
+    ffmpegStill(path, size, true, QStringLiteral("rgba"), QStringLiteral("libjxl"));
+}
+// heif-enc takes a PNG: with alpha the HEIC gets an alpha plane, from 16 bits a 10-bit picture.
+void heic(const QString& path, const QImage& source) {
+    const QString png = path + QStringLiteral(".source.png");
+    save(source, png);
+    runTool(QStringLiteral("heif-enc"),
+            {QStringLiteral("-q"), QStringLiteral("80"), QStringLiteral("-o"), path, png});
+    QFile::remove(png);
+}
+void alphaHeic(const QString& path, QSize size) {
+    heic(path, qtSplit(size, QImage::Format_ARGB32, true));
+}
+void tenBitHeic(const QString& path, QSize size) {
+    heic(path, qtSplit(size, QImage::Format_RGBX64));
 }
 
 bool near(QColor a, QColor b, int tolerance) {
@@ -46,6 +149,46 @@ const std::vector<VideoShape>& videoShapes() {
     return shapes;
 }
 
+const std::vector<PhotoShape>& photoShapes() {
+    static const std::vector<PhotoShape> shapes{
+        {"odd.jpg", {321, 241}, Look::Colour, &qtJpeg},
+        {"portrait.JPG", {1080, 1440}, Look::Colour, &qtJpeg},
+        {"progressive.jpeg", {190, 240}, Look::Colour, &qtProgressiveJpeg},
+        {"grey.jpg", {568, 320}, Look::Grey, &qtGreyJpeg},
+        {"cmyk.jpg", {322, 242}, Look::Colour, &cmykJpeg},
+        {"deep.png", {190, 142}, Look::Colour, &qtDeepPng},
+        {"deep.tif", {321, 241}, Look::Colour, &deepTiff},
+        {"alpha.heic", {321, 241}, Look::RightTransparent, &alphaHeic},
+        {"ten bit.HEIC", {568, 320}, Look::Colour, &tenBitHeic},
+        {"grey.jp2", {321, 241}, Look::Grey, &greyJpeg2000},
+        {"alpha.jxl", {190, 240}, Look::RightTransparent, &alphaJpegXl},
+    };
+    return shapes;
+}
+
+QString makePhoto(const QString& folder, const PhotoShape& shape) {
+    const QString path = folder + u'/' + QString::fromUtf8(shape.name);
+    shape.make(path, shape.size);
+    return path;
+}
+
+QColor leftOf(Look look) {
+    return look == Look::Grey ? QColor(qGray(kLeft.rgb()), qGray(kLeft.rgb()), qGray(kLeft.rgb()))
+                              : kLeft;
+}
+
+QColor rightOf(Look look) {
+    switch (look) {
+    case Look::Colour:
+        break;
+    case Look::Grey:
+        return QColor(qGray(kRight.rgb()), qGray(kRight.rgb()), qGray(kRight.rgb()));
+    case Look::RightTransparent:
+        return Qt::white;
+    }
+    return kRight;
+}
+
 QString makeVideo(const QString& folder, const VideoShape& shape) {
     const QString path = folder + u'/' + QString::fromUtf8(shape.name);
     QStringList arguments{QStringLiteral("-v"),   QStringLiteral("error"), QStringLiteral("-y"),
@@ -65,11 +208,7 @@ QString makeVideo(const QString& folder, const VideoShape& shape) {
         arguments << QStringLiteral("-metadata:s:v:0")
                   << QStringLiteral("rotate=%1").arg(shape.rotation);
     arguments << path;
-    int status = 0;
-    QByteArray errors;
-    run(QStringLiteral("ffmpeg"), arguments, &status, &errors);
-    EXPECT_EQ(status, 0) << "ffmpeg " << arguments.join(u' ').toStdString() << ": "
-                         << errors.toStdString();
+    runTool(QStringLiteral("ffmpeg"), arguments);
     return path;
 }
 
@@ -81,12 +220,12 @@ QColor rightSide(const QImage& image, int row) {
     return image.pixelColor(image.width() * 3 / 4, row < 0 ? image.height() - 1 : row);
 }
 
-bool showsBothHalves(const QImage& image, int tolerance) {
+bool showsBothHalves(const QImage& image, Look look, int tolerance) {
     if (image.isNull())
         return false;
     for (const int row : {0, image.height() - 1})
-        if (!near(leftSide(image, row), kLeft, tolerance) ||
-            !near(rightSide(image, row), kRight, tolerance))
+        if (!near(leftSide(image, row), leftOf(look), tolerance) ||
+            !near(rightSide(image, row), rightOf(look), tolerance))
             return false;
     return true;
 }

@@ -29,11 +29,30 @@ const std::vector<VideoShape>& videoShapes();
 // A one-second clip of the shape, made by ffmpeg.
 QString makeVideo(const QString& folder, const VideoShape& shape);
 
+// How the halves of a photo look once decoded for the screen.
+enum class Look {
+    Colour,           // kLeft and kRight
+    Grey,             // their grey levels
+    RightTransparent, // kLeft, and the transparent right half on white
+};
+struct PhotoShape {
+    const char* name; // the file name
+    QSize size;       // the stored picture size
+    Look look;
+    // Writes the split picture of that size to path (ffmpeg, ImageMagick, heif-enc or Qt).
+    void (*make)(const QString& path, QSize size);
+};
+const std::vector<PhotoShape>& photoShapes();
+QString makePhoto(const QString& folder, const PhotoShape& shape);
+// The colours that a decoded picture of the look shows in its halves.
+QColor leftOf(Look look);
+QColor rightOf(Look look);
+
 // The colours at a quarter and three quarters of the width in the given row (the last one
 // when row is negative).
 QColor leftSide(const QImage& image, int row = -1);
 QColor rightSide(const QImage& image, int row = -1);
 // Whether the picture shows the two halves, in its first and its last row.
-bool showsBothHalves(const QImage& image, int tolerance = 48);
+bool showsBothHalves(const QImage& image, Look look = Look::Colour, int tolerance = 48);
 
 } // namespace qs::test
