@@ -18,8 +18,11 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 #include <algorithm>
+#include <cstring>
 
 namespace qs {
 
@@ -30,6 +33,60 @@ constexpr QSize kPlayerSize(472, 250);
 constexpr int kStartVolume = 80;
 // The step of a video whose frame rate is not known.
 constexpr double kDefaultFrameRate = 30;
+} // namespace
+
+namespace {
+// Qt 6.4 draws planar 4:2:2 frames (8-bit H.264 of some cameras) through a conversion that
+// writes past the end of its picture wherever the window has no GPU path (software
+// rendering, the offscreen platform), which brings the application down. Such a frame goes
+// on as 4:2:0, every other chroma row, which every path draws; other frames go on as
+// they are. A frame that cannot be mapped gives an empty frame: no picture, no crash.
+QVideoFrame drawableframe(const QVideoFrame& frame) {
+    if (frame.pixelFormat() != QVideoFrameFormat::Format_YUV422P)
+        return frame;
+    const QVideoFrameFormat from = frame.surfaceFormat();
+    QVideoFrameFormat format(from.frameSize(), QVideoFrameFormat::Format_YUV420P);
+    format.setViewport(from.viewport());
+    format.setScanLineDirection(from.scanLineDirection());
+    format.setFrameRate(from.frameRate());
+    format.setColorSpace(from.colorSpace());
+    format.setColorTransfer(from.colorTransfer());
+    format.setColorRange(from.colorRange());
+    format.setMirrored(from.isMirrored());
+    QVideoFrame source(frame);
+    QVideoFrame converted(format);
+    if (!source.map(QVideoFrame::ReadOnly))
+        return {};
+    if (!converted.map(QVideoFrame::WriteOnly)) {
+        source.unmap();
+        return {};
+    }
+    const int width = frame.width();
+    const int height = frame.height();
+    bool copied = source.planeCount() == 3 && converted.planeCount() == 3;
+    for (int plane = 0; copied && plane < 3; ++plane) {
+        const int rows = plane == 0 ? height : (height + 1) / 2;
+        const int step = plane == 0 ? 1 : 2;
+        const int bytes = plane == 0 ? width : (width + 1) / 2;
+        const qint64 in = source.bytesPerLine(plane);
+        const qint64 out = converted.bytesPerLine(plane);
+        copied = rows > 0 && bytes <= in && bytes <= out &&
+                 in * (qint64(rows - 1) * step) + bytes <= source.mappedBytes(plane) &&
+                 out * rows <= converted.mappedBytes(plane);
+        for (int row = 0; copied && row < rows; ++row)
+            std::memcpy(converted.bits(plane) + out * row,
+                        source.bits(plane) + in * qint64(row) * step, size_t(bytes));
+    }
+    source.unmap();
+    converted.unmap();
+    if (!copied)
+        return {};
+    converted.setStartTime(frame.startTime());
+    converted.setEndTime(frame.endTime());
+    converted.setRotationAngle(frame.rotationAngle());
+    converted.setMirrored(frame.mirrored());
+    return converted;
+}
 } // namespace
 
 void choosevideobackend() {
@@ -146,7 +203,14 @@ void PreviewPane::ensureplayer() {
     player_ = new QMediaPlayer(this);
     audio_ = new QAudioOutput(this);
     audio_->setVolume(volume_->value() / 100.0);
-    player_->setVideoOutput(video_);
+    relay_ = new QVideoSink(this);
+    player_->setVideoSink(relay_);
+    // On the thread that delivers the frame, as the player would give it to the widget.
+    QVideoSink* shown = video_->videoSink();
+    connect(
+        relay_, &QVideoSink::videoFrameChanged, relay_,
+        [shown](const QVideoFrame& frame) { shown->setVideoFrame(drawableframe(frame)); },
+        Qt::DirectConnection);
     connect(player_, &QMediaPlayer::playbackStateChanged, this, [this] { updateplaybutton(); });
     connect(player_, &QMediaPlayer::durationChanged, this,
             [this](qint64 duration) { position_->setRange(0, int(duration)); });

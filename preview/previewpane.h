@@ -9,6 +9,7 @@ class QMediaPlayer;
 class QSlider;
 class QToolButton;
 class QVBoxLayout;
+class QVideoSink;
 class QVideoWidget;
 
 namespace qs {
@@ -78,6 +79,8 @@ private:
     QSlider* position_ = nullptr;
     QSlider* volume_ = nullptr;
     QMediaPlayer* player_ = nullptr;
+    // Takes the player's frames and hands them on to video_, drawable (see previewpane.cpp).
+    QVideoSink* relay_ = nullptr;
     QAudioOutput* audio_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 #include "preview/fitrules.h"
 #include "preview/previewpane.h"
 #include "tests/preview/mediafiles.h"
+#include "tests/support/shapes.h"
 
 #include <QFile>
 #include <QLabel>
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 #include <gtest/gtest.h>
 
 using namespace qs;
@@ -203,5 +207,37 @@ TEST_F(PreviewPaneTest, PlaysH264Mp4AndHevcMov) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return pane.player()->position() > 200; }, 10000))
             << "the picture moves on: " << video.toStdString();
         EXPECT_EQ(pane.player()->error(), QMediaPlayer::NoError);
+    }
+}
+
+// Every frame reaches the widget in a form that it can draw: Qt's own conversion of some
+// of them (planar 4:2:2) writes past the end of its picture.
+TEST_F(PreviewPaneTest, ShowsTheShapesThatCamerasWrite) {
+    pane.Dopreviewrow(addrow(makeVideo(media.path(), QStringLiteral("first.mp4"))));
+    ASSERT_TRUE(waitplaying());
+    auto* view = pane.findChild<QVideoWidget*>(QStringLiteral("videoplayerview"));
+    ASSERT_NE(view, nullptr);
+    QVideoFrame frame;
+    // Goes before frame does: the pane still shows a frame when it stops at its end.
+    const QObject receiver;
+    QObject::connect(view->videoSink(), &QVideoSink::videoFrameChanged, &receiver,
+                     [&](const QVideoFrame& shown) { frame = shown; });
+    for (const VideoShape& shape : videoShapes()) {
+        SCOPED_TRACE(shape.name);
+        pane.Dopreviewrow(addrow(makeVideo(media.path(), shape)));
+        ASSERT_TRUE(waitplaying());
+        // Frames of the clip before can still be on their way.
+        const QSize turned = shape.rotation % 180 != 0 ? shape.size.transposed() : shape.size;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return frame.size() == shape.size || frame.size() == turned; }, 10000))
+            << frame.size();
+        EXPECT_EQ(pane.player()->error(), QMediaPlayer::NoError);
+        // Qt 6.4's drawing without a GPU shears frames of odd widths and shows 10-bit ones
+        // black; the picture is looked at only where it draws them right.
+        const bool drawnRight = shape.rotation == 0 && shape.size.width() % 2 == 0 &&
+                                !QByteArray(shape.pixelFormat).contains("10");
+        if (drawnRight) {
+            EXPECT_TRUE(showsBothHalves(frame.toImage()));
+        }
     }
 }
