@@ -249,3 +249,44 @@ TEST_F(WriteFaults, ResultsSayWhatTheToolDid) {
         EXPECT_EQ(readAll(file(QStringLiteral("x.cr2"))), QByteArray("stand-in raw photo"));
     }
 }
+
+TEST_F(WriteFaults, DamagedJpegsThatCannotBeWrittenStayByteForByteTheSame) {
+    app.linkRealExiftool();
+    const QByteArray whole = readAll(taggedJpeg(QStringLiteral("whole.jpg")));
+    // Qt's JPEG begins with its JFIF segment; exiftool put the Exif block right after it.
+    const qsizetype app0 = whole.indexOf("\xff\xe0");
+    const qsizetype app1 = whole.indexOf("\xff\xe1");
+    ASSERT_EQ(app0, 2);
+    ASSERT_GT(app1, app0);
+    const int app1Length = (uchar(whole[app1 + 2]) << 8) | uchar(whole[app1 + 3]);
+    const auto damaged = [&](qsizetype at, char to) {
+        QByteArray bytes = whole;
+        bytes[at] = to;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    // Each of them the XMP toolkit, opened for update, grows to where its broken lengths
+    // point; exiftool refuses them all.
+    const Case cases[] = {
+        {"cut in the JFIF segment.jpg", whole.left(app0 + 9)},
+        {"cut in the Exif header.jpg", whole.left(app1 + 5)},
+        {"cut after the Exif block.jpg", whole.left(app1 + 2 + app1Length + 7)},
+        {"flipped JFIF length.jpg", damaged(app0 + 2, char(0xff))},
+        {"Exif length too short.jpg", damaged(app1 + 3, char(uchar(whole[app1 + 3]) ^ 0x80))},
+        {"Exif length too long.jpg", damaged(app1 + 2, char(0x10))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QString::fromLatin1(c.name));
+        writeAll(path, c.bytes);
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Failed) << result.detail.toStdString();
+        const QByteArray now = readAll(path);
+        EXPECT_TRUE(now == c.bytes) << c.bytes.size() << " bytes became " << now.size();
+    }
+    EXPECT_EQ(entries(media.path()).size(), qsizetype(std::size(cases)) + 1)
+        << "no copy or folder is left";
+}
