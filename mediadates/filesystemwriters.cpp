@@ -177,9 +177,16 @@ BackupResult makebackup(const QString& path, const QString& ibackuppath) {
             QStringLiteral("The backup folder \"%1\" could not be created.").arg(ibackuppath));
 
     result.outcome = WriteResult::Outcome::Failed;
-    Descriptor source(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting: a named pipe put where the file was would hold a blocking open
+    // for ever. Only a regular file is copied.
+    Descriptor source(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (source.get() < 0 || ::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (source.get() >= 0 && ::fstat(source.get(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        result.detail = QStringLiteral("There is no file at this path.");
+        return result;
+    }
+    if (source.get() < 0 || !S_ISREG(info.st_mode)) {
         result.detail = QStringLiteral("The file could not be read for its backup copy.");
         return result;
     }

@@ -12,6 +12,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -310,6 +313,24 @@ TEST_F(FileDates, BackupThatCannotBeMadeIsReportedOrRaised) {
     const BackupResult missing = makebackup(file(QStringLiteral("gone.jpg")), backups);
     EXPECT_EQ(missing.outcome, Outcome::Failed);
     EXPECT_TRUE(entries(backups).isEmpty());
+
+    // A named pipe or a folder where the file was is not copied, and not waited on.
+    const QString pipe = file(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QDir().mkdir(file(QStringLiteral("folder.jpg")));
+    for (const QString& path : {pipe, file(QStringLiteral("folder.jpg"))}) {
+        SCOPED_TRACE(path.toStdString());
+        auto backup = std::async(std::launch::async, [&] { return makebackup(path, backups); });
+        if (backup.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let the blocked open go, so that the test can end.
+            ::close(::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK));
+            FAIL() << "the backup waits on a named pipe";
+        }
+        const BackupResult result = backup.get();
+        EXPECT_EQ(result.outcome, Outcome::Failed);
+        EXPECT_EQ(result.detail, QStringLiteral("There is no file at this path."));
+        EXPECT_TRUE(entries(backups).isEmpty());
+    }
 
     // A backup folder that cannot be created, below a file.
     const QString path = makeImage(media.path(), QStringLiteral("photo.jpg"));
