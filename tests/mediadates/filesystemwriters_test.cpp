@@ -7,8 +7,10 @@
 #include "tests/support/fixtures.h"
 
 #include "tests/support/unprivileged.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
@@ -335,4 +337,108 @@ TEST_F(FileDates, BackupThatCannotBeMadeIsReportedOrRaised) {
     // A backup folder that cannot be created, below a file.
     const QString path = makeImage(media.path(), QStringLiteral("photo.jpg"));
     EXPECT_THROW(makebackup(path, path + QStringLiteral("/backups")), PlatformError);
+}
+
+// A backup of a large photo made under strace by a run of this test program of its own, which
+// only copies: the tests below hand it the photo and the backup folder, and strace's fault
+// injection kills it or takes a system call away. What strace logged is in log.
+class BackupUnderStrace : public FileDates {
+protected:
+    QString photo = file(QStringLiteral("j28.jpg"));
+    QString backups = scratch.filePath(QStringLiteral("backups"));
+    QString log = scratch.filePath(QStringLiteral("strace.log"));
+    QByteArray bytes = QByteArray(3430762, '\0');
+
+    // True in that run of the test program: the test then makes the backup and ends.
+    static bool copiedInChild() {
+        const QByteArray paths = qgetenv("QS_BACKUP_UNDER_STRACE");
+        if (paths.isEmpty())
+            return false;
+        const QStringList parts = QFile::decodeName(paths).split(u'\n');
+        makebackup(parts[0], parts[1]);
+        return true;
+    }
+
+    void SetUp() override {
+        if (qEnvironmentVariableIsSet("QS_BACKUP_UNDER_STRACE"))
+            return;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) >> 5);
+        writeAll(photo, bytes);
+        ASSERT_TRUE(QDir().mkpath(backups));
+    }
+
+    // Whether the copy ran to its end.
+    bool backupUnderStrace(const QStringList& injections) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QS_BACKUP_UNDER_STRACE"), photo + u'\n' + backups);
+        // What the killed run cannot clean up goes with this test's folder.
+        const QString temporary = scratch.filePath(QStringLiteral("child"));
+        QDir().mkpath(temporary);
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QStringList arguments{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                              log};
+        arguments << injections << QStringLiteral("--") << QCoreApplication::applicationFilePath()
+                  << QStringLiteral("--gtest_filter=%1.%2")
+                         .arg(QString::fromUtf8(test->test_suite_name()),
+                              QString::fromUtf8(test->name()));
+        child.start(QStringLiteral("strace"), arguments);
+        if (!child.waitForStarted(-1)) {
+            ADD_FAILURE() << "strace could not be started";
+            return false;
+        }
+        if (!child.waitForFinished(60000)) {
+            ADD_FAILURE() << "the copy did not end";
+            return false;
+        }
+        const QString output = QString::fromUtf8(child.readAll());
+        const bool passed = output.contains(QStringLiteral("[  PASSED  ] 1 test"));
+        if (!passed && !output.contains(QStringLiteral("[ RUN      ]")))
+            ADD_FAILURE() << "the copy did not start:\n" << output.toStdString();
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && passed;
+    }
+};
+
+TEST_F(BackupUnderStrace, AKillDuringTheCopyLeavesNoPartialBackup) {
+    if (copiedInChild())
+        return;
+    // Killed on its twentieth read of the photo, a third of the way through.
+    ASSERT_FALSE(backupUnderStrace({QStringLiteral("-P"), photo, QStringLiteral("-e"),
+                                    QStringLiteral("trace=read"), QStringLiteral("-e"),
+                                    QStringLiteral("inject=read:signal=SIGKILL:when=20")}))
+        << "the copy was not killed";
+    EXPECT_TRUE(entries(backups).isEmpty()) << entries(backups).join(u' ').toStdString();
+
+    // The next backup takes the photo's own name, and is whole.
+    const BackupResult next = makebackup(photo, backups);
+    EXPECT_EQ(next.copy, backups + QStringLiteral("/j28.jpg"));
+    EXPECT_TRUE(readAll(next.copy) == bytes);
+    EXPECT_EQ(entries(backups), QStringList{QStringLiteral("j28.jpg")});
+}
+
+TEST_F(BackupUnderStrace, WithoutUnnamedFilesTheCopyIsRenamedWithoutReplacing) {
+    if (copiedInChild())
+        return;
+    // The folder's file system "cannot" make a file without a name: its second open in the
+    // backup folder, after the folder itself, is the unnamed file's. An earlier backup has the
+    // photo's name.
+    const QString earlier = backups + QStringLiteral("/j28.jpg");
+    writeAll(earlier, "earlier backup");
+    ASSERT_TRUE(
+        backupUnderStrace({QStringLiteral("-P"), backups, QStringLiteral("-e"),
+                           QStringLiteral("trace=openat,renameat2,linkat"), QStringLiteral("-e"),
+                           QStringLiteral("inject=openat:error=EOPNOTSUPP:when=2")}));
+    const QString traced = QString::fromUtf8(readAll(log));
+    EXPECT_TRUE(traced.contains(QStringLiteral("O_TMPFILE")) &&
+                traced.contains(QStringLiteral("RENAME_NOREPLACE) = -1 EEXIST")) &&
+                traced.contains(QStringLiteral("RENAME_NOREPLACE) = 0")))
+        << traced.toStdString();
+    EXPECT_EQ(entries(backups),
+              (QStringList{QStringLiteral("j28 (2).jpg"), QStringLiteral("j28.jpg")}));
+    EXPECT_EQ(readAll(earlier), QByteArray("earlier backup"));
+    EXPECT_TRUE(readAll(backups + QStringLiteral("/j28 (2).jpg")) == bytes);
 }
