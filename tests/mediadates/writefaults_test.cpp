@@ -98,21 +98,54 @@ TEST_F(WriteFaults, AKilledExiftoolLeavesEachPhotoOldOrNewAndNothingElse) {
     }
 }
 
-TEST_F(WriteFaults, LeftoversOfAKilledWriteGoAtTheNextWriteButLiveOnesStay) {
+TEST_F(WriteFaults, LeftoversOfAKilledWriteGoAtTheNextWriteButLiveOnesAndTheUsersStay) {
     app.linkRealExiftool();
     const QString photo = taggedJpeg(QStringLiteral("photo.jpg"));
-    // What a write killed with its application leaves: a complete copy in its folder.
-    const QString leftover = file(QStringLiteral(".qs-ptemp2.Ab12Cd"));
-    QDir().mkdir(leftover);
-    const QString heic = makeHeic(leftover, QStringLiteral("ptemp2.heic"));
-    ASSERT_TRUE(QFileInfo(heic).isFile());
+    const auto marker = [](const char* names) {
+        return QByteArray(imagedestination::kTemporaryFolderMarkerHeading) + '\n' + names;
+    };
+    struct Case {
+        const char* folder;
+        QByteArray marker; // none when empty
+        QStringList files;
+        bool removed;
+    };
+    const Case cases[] = {
+        // What a write killed with its application leaves: a complete copy in its folder.
+        {".qs-ptemp2.Ab12Cd", marker("ptemp2.heic\n"), {QStringLiteral("ptemp2.heic")}, true},
+        // A user's folders that only look like ours.
+        {".qs-photos.summer", {}, {QStringLiteral("notes.txt"), QStringLiteral("keep.jpg")}, false},
+        {".qs-ptemp4.Zz99Yy",
+         marker("ptemp4.jpg\n"),
+         {QStringLiteral("ptemp4.jpg"), QStringLiteral("notes.txt")},
+         false},
+        {".qs-ptemp5.Qq11Ww", "my own notes\n", {QStringLiteral("keep.jpg")}, false},
+    };
+    for (const Case& c : cases) {
+        const QString folder = file(QString::fromLatin1(c.folder));
+        QDir().mkdir(folder);
+        if (!c.marker.isEmpty())
+            writeAll(folder + u'/' + QString::fromLatin1(imagedestination::kTemporaryFolderMarker),
+                     c.marker);
+        for (const QString& name : c.files)
+            if (name.endsWith(QStringLiteral(".heic")))
+                ASSERT_TRUE(QFileInfo(makeHeic(folder, name)).isFile());
+            else
+                writeAll(folder + u'/' + name, "the user's own");
+    }
     // A write that is still going on in another worker.
     const QString other = taggedJpeg(QStringLiteral("other.jpg"));
     imagedestination::TemporaryCopy live(other, QStringLiteral("ptemp3"));
 
     const ExifWriteResult result = updateexiftooldatenonstore(photo, kDate, 1);
     EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(leftover));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = file(QString::fromLatin1(c.folder));
+        EXPECT_EQ(QFileInfo::exists(folder), !c.removed);
+        for (const QString& name : c.files)
+            EXPECT_EQ(QFileInfo::exists(folder + u'/' + name), !c.removed) << name.toStdString();
+    }
     EXPECT_TRUE(QFileInfo(QFileInfo(live.path()).path()).isDir());
 }
 
