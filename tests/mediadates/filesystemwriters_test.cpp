@@ -5,12 +5,11 @@
 #include "platform/filetimes.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/understrace.h"
 
 #include "tests/support/unprivileged.h"
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
@@ -339,9 +338,8 @@ TEST_F(FileDates, BackupThatCannotBeMadeIsReportedOrRaised) {
     EXPECT_THROW(makebackup(path, path + QStringLiteral("/backups")), PlatformError);
 }
 
-// A backup of a large photo made under strace by a run of this test program of its own, which
-// only copies: the tests below hand it the photo and the backup folder, and strace's fault
-// injection kills it or takes a system call away. What strace logged is in log.
+// A backup of a large photo made under strace by a run of this test of its own, which only
+// copies: strace's fault injection kills it or takes a system call away.
 class BackupUnderStrace : public FileDates {
 protected:
     QString photo = file(QStringLiteral("j28.jpg"));
@@ -349,18 +347,17 @@ protected:
     QString log = scratch.filePath(QStringLiteral("strace.log"));
     QByteArray bytes = QByteArray(3430762, '\0');
 
-    // True in that run of the test program: the test then makes the backup and ends.
-    static bool copiedInChild() {
-        const QByteArray paths = qgetenv("QS_BACKUP_UNDER_STRACE");
-        if (paths.isEmpty())
+    // True in that run: the test then makes the backup and ends.
+    static bool copiedUnderStrace() {
+        if (!underStrace())
             return false;
-        const QStringList parts = QFile::decodeName(paths).split(u'\n');
-        makebackup(parts[0], parts[1]);
+        const QStringList paths = qEnvironmentVariable("QS_BACKUP_PATHS").split(u'\n');
+        makebackup(paths[0], paths[1]);
         return true;
     }
 
     void SetUp() override {
-        if (qEnvironmentVariableIsSet("QS_BACKUP_UNDER_STRACE"))
+        if (underStrace())
             return;
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 7919) >> 5);
@@ -369,42 +366,15 @@ protected:
     }
 
     // Whether the copy ran to its end.
-    bool backupUnderStrace(const QStringList& injections) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QS_BACKUP_UNDER_STRACE"), photo + u'\n' + backups);
-        // What the killed run cannot clean up goes with this test's folder.
-        const QString temporary = scratch.filePath(QStringLiteral("child"));
-        QDir().mkpath(temporary);
-        environment.insert(QStringLiteral("TMPDIR"), temporary);
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QStringList arguments{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                              log};
-        arguments << injections << QStringLiteral("--") << QCoreApplication::applicationFilePath()
-                  << QStringLiteral("--gtest_filter=%1.%2")
-                         .arg(QString::fromUtf8(test->test_suite_name()),
-                              QString::fromUtf8(test->name()));
-        child.start(QStringLiteral("strace"), arguments);
-        if (!child.waitForStarted(-1)) {
-            ADD_FAILURE() << "strace could not be started";
-            return false;
-        }
-        if (!child.waitForFinished(60000)) {
-            ADD_FAILURE() << "the copy did not end";
-            return false;
-        }
-        const QString output = QString::fromUtf8(child.readAll());
-        const bool passed = output.contains(QStringLiteral("[  PASSED  ] 1 test"));
-        if (!passed && !output.contains(QStringLiteral("[ RUN      ]")))
-            ADD_FAILURE() << "the copy did not start:\n" << output.toStdString();
-        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && passed;
+    bool backupUnderStrace(const QStringList& options) {
+        return runUnderStrace(options, log, scratch.filePath(QStringLiteral("child")),
+                              {{QStringLiteral("QS_BACKUP_PATHS"), photo + u'\n' + backups}})
+            .passed;
     }
 };
 
 TEST_F(BackupUnderStrace, AKillDuringTheCopyLeavesNoPartialBackup) {
-    if (copiedInChild())
+    if (copiedUnderStrace())
         return;
     // Killed on its twentieth read of the photo, a third of the way through.
     ASSERT_FALSE(backupUnderStrace({QStringLiteral("-P"), photo, QStringLiteral("-e"),
@@ -421,7 +391,7 @@ TEST_F(BackupUnderStrace, AKillDuringTheCopyLeavesNoPartialBackup) {
 }
 
 TEST_F(BackupUnderStrace, WithoutUnnamedFilesTheCopyIsRenamedWithoutReplacing) {
-    if (copiedInChild())
+    if (copiedUnderStrace())
         return;
     // The folder's file system "cannot" make a file without a name: its second open in the
     // backup folder, after the folder itself, is the unnamed file's. An earlier backup has the
