@@ -1,6 +1,7 @@
 #include "batch/rowworker.h"
 
 #include "mediadates/datetexts.h"
+#include "platform/imagesource.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -25,6 +26,7 @@ PathLocks::Hold::~Hold() {
 namespace {
 
 const QString kFileMissing = QStringLiteral("The file is not there.");
+const QString kNoFile = QStringLiteral("There is no file at this path.");
 
 // One file as the file system knows it, so that two names of it share one lock.
 QString lockKey(const QString& path) {
@@ -124,6 +126,9 @@ template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, 
     try {
         if (!QFileInfo::exists(row.path)) {
             reasons << kFileMissing;
+        } else if (!imagesource::isRegularFile(row.path)) {
+            // A named pipe would hold the writers for ever, and a folder is no media file.
+            reasons << kNoFile;
         } else {
             const PathLocks::Hold hold(job.locks, lockKey(row.path));
             reasons = write(row);

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -104,6 +106,80 @@ int copyContents(int from, int to) {
         }
     }
 }
+
+// A backup copy being written in the backup folder, without a name (O_TMPFILE) where the file
+// system allows, else under a hidden temporary name, until giveName() links it to its final
+// name. A copy that never got its name is gone when the object goes.
+class PendingCopy {
+public:
+    PendingCopy(int folder, const QByteArray& folderPath) : folder_(folder) {
+        fd_ = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            return;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            error_ = errno;
+            return;
+        }
+        QByteArray pattern = folderPath + "/.qs-backup-XXXXXX";
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        temporary_ = pattern.mid(folderPath.size() + 1);
+    }
+    ~PendingCopy() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!named_ && !temporary_.isEmpty())
+            ::unlinkat(folder_, temporary_.constData(), 0);
+    }
+    PendingCopy(const PendingCopy&) = delete;
+    PendingCopy& operator=(const PendingCopy&) = delete;
+
+    int fd() const { return fd_; }
+    // The system's error number when the copy could not be created, else 0.
+    int error() const { return error_; }
+
+    // Links the copy to name in the folder, never over a file that has it: 0 when done,
+    // EEXIST when the name is taken, else the system's error number.
+    int giveName(const QByteArray& name) {
+        const int error = temporary_.isEmpty() ? linkUnnamed(name) : renameTemporary(name);
+        named_ = error == 0;
+        return error;
+    }
+
+private:
+    int linkUnnamed(const QByteArray& name) const {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        if (::linkat(AT_FDCWD, self.constData(), folder_, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        const int error = errno;
+        if (error != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+            return error;
+        // Without /proc, a privileged process can still link the file itself.
+        return ::linkat(fd_, "", folder_, name.constData(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    }
+
+    int renameTemporary(const QByteArray& name) const {
+        if (::renameat2(folder_, temporary_.constData(), folder_, name.constData(),
+                        RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // A file system without the no-replace rename: a new link never replaces a name.
+        if (::linkat(folder_, temporary_.constData(), folder_, name.constData(), 0) != 0)
+            return errno;
+        ::unlinkat(folder_, temporary_.constData(), 0);
+        return 0;
+    }
+
+    int folder_;
+    int fd_ = -1;
+    int error_ = 0;
+    QByteArray temporary_;
+    bool named_ = false;
+};
 } // namespace
 
 WriteResult updatefiledate(const QString& path, const DateValue& creation,
@@ -167,9 +243,9 @@ BackupResult makebackup(const QString& path, const QString& ibackuppath) {
         result.detail = QStringLiteral("No backup folder is set.");
         return result;
     }
-    // The dates of the file as it is before anything is copied or written.
+    // The creation date of the file as it is before anything is copied or written; its
+    // modification date comes with the file's status below, also before the copy.
     const auto created = filetimes::creationTime(path);
-    const auto modified = filetimes::modificationTime(path);
 
     const QString folder = QDir::cleanPath(ibackuppath);
     if (!QDir().mkpath(folder))
@@ -177,42 +253,64 @@ BackupResult makebackup(const QString& path, const QString& ibackuppath) {
             QStringLiteral("The backup folder \"%1\" could not be created.").arg(ibackuppath));
 
     result.outcome = WriteResult::Outcome::Failed;
-    Descriptor source(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting: a named pipe put where the file was would hold a blocking open
+    // for ever. Only a regular file is copied.
+    Descriptor source(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (source.get() < 0 || ::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (source.get() >= 0 && ::fstat(source.get(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        result.detail = QStringLiteral("There is no file at this path.");
+        return result;
+    }
+    if (source.get() < 0 || !S_ISREG(info.st_mode)) {
         result.detail = QStringLiteral("The file could not be read for its backup copy.");
         return result;
     }
 
-    // Claim a free name with an exclusive create, so that no earlier backup is overwritten and
-    // two workers never write the same copy.
+    const QByteArray folderPath = QFile::encodeName(folder);
+    Descriptor folderFd(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() < 0) {
+        result.detail = QStringLiteral("The backup folder \"%1\" could not be opened: %2")
+                            .arg(folder, systemMessage(errno));
+        return result;
+    }
+    // The copy is written whole, with the file's permissions and modification date, and flushed
+    // to the disk before it gets a name: a kill or a power loss leaves a whole backup or none.
+    PendingCopy copy(folderFd.get(), folderPath);
+    int error = copy.error();
+    if (error == 0)
+        error = copyContents(source.get(), copy.fd());
+    const timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+    if (error == 0 && (::fchmod(copy.fd(), info.st_mode & 07777) != 0 ||
+                       ::futimens(copy.fd(), times) != 0 || ::fsync(copy.fd()) != 0))
+        error = errno;
+    if (error != 0) {
+        result.detail =
+            QStringLiteral("The backup copy of \"%1\" in \"%2\" could not be written: %3")
+                .arg(QFileInfo(path).fileName(), folder, systemMessage(error));
+        return result;
+    }
+    // The first free name: an earlier backup is never replaced, and two workers never take
+    // one name.
     const QString name = QFileInfo(path).fileName();
     QString destination;
-    int fd = -1;
-    for (int number = 1; fd < 0; ++number) {
-        destination = folder + u'/' + numberedName(name, number);
-        fd = ::open(QFile::encodeName(destination).constData(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) {
-            const int error = errno;
+    for (int number = 1;; ++number) {
+        const QString candidate = numberedName(name, number);
+        error = copy.giveName(QFile::encodeName(candidate));
+        if (error == 0) {
+            destination = folder + u'/' + candidate;
+            break;
+        }
+        if (error != EEXIST) {
             result.detail = QStringLiteral("The backup copy \"%1\" could not be created: %2")
-                                .arg(destination, systemMessage(error));
+                                .arg(folder + u'/' + candidate, systemMessage(error));
             return result;
         }
     }
-    Descriptor copy(fd);
-    const int error = copyContents(source.get(), copy.get());
-    const bool modeSet = ::fchmod(copy.get(), info.st_mode & 07777) == 0;
-    if (error != 0 || !modeSet || !copy.close()) {
-        ::unlink(QFile::encodeName(destination).constData());
-        result.detail = QStringLiteral("The backup copy \"%1\" could not be written: %2")
-                            .arg(destination, systemMessage(error != 0 ? error : errno));
-        return result;
-    }
+    // So that a power loss cannot take the new name away again.
+    ::fsync(folderFd.get());
     result.copy = destination;
 
-    if (modified)
-        filetimes::setModificationTime(destination, *modified);
     pauseSeconds(kBackupDatePauseSeconds);
     bool creationSet = false;
     if (created)

@@ -76,7 +76,7 @@ Child examine(const QString& folder, const QString& name) {
     if (S_ISDIR(info.st_mode)) {
         // A temporary folder of a write holds a copy of a photo, never a photo of the user's.
         if (isapplication(child.path) || isbundle(child.path) ||
-            imagedestination::isTemporaryFolderName(child.name) ||
+            imagedestination::isTemporaryFolder(child.path) ||
             ::access(native.constData(), R_OK | X_OK) != 0)
             return child;
         child.kind = Child::Folder;

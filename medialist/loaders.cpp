@@ -151,7 +151,7 @@ void MediaList::dropwalk(const QList<QUrl>& items) {
                 host_.setCurrentPath(path);
                 if (QFileInfo(path).isDir() &&
                     !name.endsWith(QStringLiteral(".APP"), Qt::CaseInsensitive)) {
-                    if (imagedestination::isTemporaryFolderName(name))
+                    if (imagedestination::isTemporaryFolder(path))
                         continue;
                     loadrecursive(path, true, path);
                     continue;

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -67,8 +69,72 @@ const QString kFolderPrefix = QStringLiteral(".qs-");
     throw PlatformError(what + QStringLiteral(": ") + systemMessage(error));
 }
 
+// A name of the temporary folders' shape: ".qs-" + prefix + "." + six characters.
+bool isTemporaryFolderName(const QString& name) {
+    static const QRegularExpression ours(QStringLiteral("^\\.qs-[A-Za-z0-9]+\\.[A-Za-z0-9]{6}$"));
+    return ours.match(name).hasMatch();
+}
+
+// The marker's text for a folder that holds the copy named copy.
+QByteArray markerText(const QString& copy) {
+    return QByteArray(kTemporaryFolderMarkerHeading) + '\n' + QFile::encodeName(copy) + '\n';
+}
+
+// The names that the marker in the folder open at dir lists, none when the folder has no
+// marker of ours (a user's folder that happens to have a name like ours).
+std::optional<QStringList> markedNames(int dir) {
+    const int fd =
+        ::openat(dir, kTemporaryFolderMarker, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray text;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size < 4096) {
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            text = QByteArray(buffer, got);
+    }
+    ::close(fd);
+    QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 2 || lines.takeFirst() != kTemporaryFolderMarkerHeading ||
+        !lines.takeLast().isEmpty())
+        return std::nullopt;
+    QStringList names;
+    for (const QByteArray& line : lines) {
+        const QString name = QFile::decodeName(line);
+        if (name.isEmpty() || name.contains(u'/') || name == QStringLiteral(".") ||
+            name == QStringLiteral(".."))
+            return std::nullopt;
+        names << name;
+    }
+    return names;
+}
+
+// Every name in the folder open at dir but "." and "..".
+QStringList namesIn(int dir) {
+    QStringList names;
+    const int fd = ::dup(dir);
+    if (fd < 0)
+        return names;
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(fd), &::closedir);
+    if (!listing) {
+        ::close(fd);
+        return names;
+    }
+    ::rewinddir(listing.get());
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name != QStringLiteral(".") && name != QStringLiteral(".."))
+            names << name;
+    }
+    return names;
+}
+
 // Removes the temporary folders of ours in folder that no write holds any more: each write
 // holds a lock on its folder while it lives, which the system drops when the process dies.
+// A folder is ours only when it holds our marker and nothing but the names the marker lists;
+// any other folder, whatever its name, is left as it is.
 void removeLeftovers(const QString& folder) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
                                             &::closedir);
@@ -81,16 +147,24 @@ void removeLeftovers(const QString& folder) {
             found.append(folder + u'/' + name);
     }
     for (const QString& leftover : found) {
-        const int fd = ::open(QFile::encodeName(leftover).constData(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const QByteArray native = QFile::encodeName(leftover);
+        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            const QDir inside(leftover);
-            for (const QString& name :
-                 inside.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-                ::unlink(QFile::encodeName(inside.filePath(name)).constData());
-            ::rmdir(QFile::encodeName(leftover).constData());
+            const auto marked = markedNames(fd);
+            const QStringList inside = namesIn(fd);
+            const bool ours =
+                marked && std::all_of(inside.begin(), inside.end(), [&](const QString& name) {
+                    return name == QLatin1String(kTemporaryFolderMarker) || marked->contains(name);
+                });
+            if (ours) {
+                for (const QString& name : inside)
+                    if (name != QLatin1String(kTemporaryFolderMarker))
+                        ::unlinkat(fd, QFile::encodeName(name).constData(), 0);
+                ::unlinkat(fd, kTemporaryFolderMarker, 0);
+                ::rmdir(native.constData());
+            }
         }
         ::close(fd);
     }
@@ -163,9 +237,16 @@ QString writeTarget(const QString& path) {
     return QFile::decodeName(resolved);
 }
 
-bool isTemporaryFolderName(const QString& name) {
-    static const QRegularExpression ours(QStringLiteral("^\\.qs-[A-Za-z0-9]+\\.[A-Za-z0-9]{6}$"));
-    return ours.match(name).hasMatch();
+bool isTemporaryFolder(const QString& path) {
+    if (!isTemporaryFolderName(QFileInfo(path).fileName()))
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool marked = markedNames(fd).has_value();
+    ::close(fd);
+    return marked;
 }
 
 TemporaryCopy::TemporaryCopy(const QString& mediaPath, const QString& prefix) : media_(mediaPath) {
@@ -189,9 +270,20 @@ TemporaryCopy::TemporaryCopy(const QString& mediaPath, const QString& prefix) : 
                 ::lstat(pattern.constData(), &named) == 0 && held.st_dev == named.st_dev &&
                 held.st_ino == named.st_ino) {
                 folder_ = QFile::decodeName(pattern);
-                path_ = folder_ + u'/' + prefix + u'.' + media.suffix();
+                const QString copy = prefix + u'.' + media.suffix();
+                path_ = folder_ + u'/' + copy;
                 lock_ = fd;
-                return;
+                // The marker is made before the copy, so a folder that a kill leaves behind
+                // is known for ours.
+                const int error = writeMarker(copy);
+                if (error == 0)
+                    return;
+                ::rmdir(pattern.constData());
+                ::close(fd);
+                lock_ = -1;
+                failWith(
+                    QStringLiteral("No temporary copy can be made beside \"%1\"").arg(mediaPath),
+                    error);
             }
         }
         const int error = fd >= 0 ? EAGAIN : errno;
@@ -203,8 +295,26 @@ TemporaryCopy::TemporaryCopy(const QString& mediaPath, const QString& prefix) : 
     }
 }
 
+int TemporaryCopy::writeMarker(const QString& copy) {
+    const int fd = ::openat(lock_, kTemporaryFolderMarker,
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    const QByteArray text = markerText(copy);
+    int error = 0;
+    if (::write(fd, text.constData(), size_t(text.size())) != ssize_t(text.size()))
+        error = errno != 0 ? errno : ENOSPC;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlinkat(lock_, kTemporaryFolderMarker, 0);
+    return error;
+}
+
 TemporaryCopy::~TemporaryCopy() {
     ::unlink(QFile::encodeName(path_).constData());
+    if (lock_ >= 0)
+        ::unlinkat(lock_, kTemporaryFolderMarker, 0);
     ::rmdir(QFile::encodeName(folder_).constData());
     if (lock_ >= 0)
         ::close(lock_);

@@ -65,17 +65,25 @@ QMap<QString, QString> tagValues(const QString& path, const QStringList& tags);
 // so that the link stays a link; the path itself otherwise or when it cannot be resolved.
 QString writeTarget(const QString& path);
 
-// True for the name of a temporary folder of ours (see TemporaryCopy): loaders pass over it.
-bool isTemporaryFolderName(const QString& name);
+// The file that marks a temporary folder as ours, and the first line of its text; the names
+// that the write may leave in the folder follow, one a line.
+inline constexpr const char* kTemporaryFolderMarker = ".qs-temporary";
+inline constexpr const char* kTemporaryFolderMarkerHeading = "Quillstamp temporary folder";
+
+// True for a temporary folder of ours (see TemporaryCopy): a folder named ".qs-" + prefix +
+// "." + six characters that holds our marker. Loaders pass over it; a user's folder that merely has
+// such a name is not.
+bool isTemporaryFolder(const QString& path);
 
 // The temporary copy of one media file. It lives in a private folder that is created
 // exclusively beside the media file (".qs-" + prefix + "." + six random characters) and holds
-// the copy under prefix + "." + the media file's extension, so exiftool writes a new file that
-// nobody else can have created, and the copy is on the media file's file system, where one
-// rename(2) can put it in the media file's place. Whatever is left of the copy and its folder
-// is removed when the object goes. A write holds a lock on its folder while it lives, so
-// folders that killed writes left beside the file (no lock holds them) are removed when the
-// next copy is made there.
+// our marker and the copy under prefix + "." + the media file's extension, so exiftool writes
+// a new file that nobody else can have created, and the copy is on the media file's file
+// system, where one rename(2) can put it in the media file's place. Whatever is left of the
+// copy, the marker and the folder is removed when the object goes. A write holds a lock on its
+// folder while it lives, so folders that killed writes left beside the file (no lock holds
+// them) are removed when the next copy is made there: only those that hold our marker and
+// nothing but the names it lists. A folder with anything else in it is never removed.
 class TemporaryCopy {
 public:
     // mediaPath is the file itself, not a link to it. Throws PlatformError when the folder
@@ -103,6 +111,9 @@ public:
     void replaceMediaFile();
 
 private:
+    // Makes the marker in the locked folder; the system's error number, or 0.
+    int writeMarker(const QString& copy);
+
     QString media_;
     QString folder_;
     QString path_;

@@ -20,8 +20,11 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace qs::test {
 namespace {
@@ -626,6 +629,47 @@ TEST_F(RealRun, BackupsKeepTheOriginalsAndNeverOverwriteOneAnother) {
         EXPECT_EQ(filetimes::modificationTime(backups + u'/' + copy), timeOf(kLoaded));
     EXPECT_EQ(filetimes::modificationTime(first), timeOf(kTarget));
     EXPECT_TRUE(progresswindow().thestatus()->text().endsWith(backups + QStringLiteral("/.")));
+}
+
+TEST_F(RealRun, APipeOrFolderWhereAFileWasListedIsAFailureAndNothingIsWritten) {
+    const QString backups = file(QStringLiteral("backups"));
+    host.backupFolder = backups;
+    const std::time_t old = timeOf(QStringLiteral("2003-04-05 06:07:08"));
+    for (const bool pipe : {true, false})
+        for (const bool backup : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << (pipe ? "pipe" : "folder") << ", backups " << backup);
+            // Loaded as a photo, replaced before the run.
+            const QString path = makeImage(media.path(), QStringLiteral("x.jpg"));
+            model.removeAllRows();
+            addRow(path, kLoaded, kTarget);
+            QFile::remove(path);
+            const QByteArray native = QFile::encodeName(path);
+            ASSERT_EQ(pipe ? ::mkfifo(native.constData(), 0644) : ::mkdir(native.constData(), 0755),
+                      0);
+            setModificationTime(path, old);
+            host.backup = backup;
+
+            QSignalSpy completed(&engine, &RunEngine::runCompleted);
+            engine.startRun(true);
+            if (!waitFor([&] { return completed.count() > 0; }, 20000)) {
+                // Let a worker that waits on the pipe go, so that the test can end.
+                const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                waitFor([&] { return completed.count() > 0; });
+                ADD_FAILURE() << "the run waits on the pipe";
+            }
+            ASSERT_EQ(engine.state().failures.size(), 1u);
+            EXPECT_EQ(engine.state().failures[0].reason,
+                      QStringLiteral("There is no file at this path."));
+            EXPECT_EQ(filetimes::modificationTime(path), old);
+            EXPECT_TRUE(entries(backups).isEmpty());
+            EXPECT_EQ(entries(media.path()),
+                      (QStringList{QStringLiteral("backups"), QStringLiteral("x.jpg")}));
+            QDir().rmdir(path);
+            QFile::remove(path);
+        }
 }
 
 } // namespace

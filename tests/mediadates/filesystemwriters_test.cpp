@@ -5,6 +5,7 @@
 #include "platform/filetimes.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/understrace.h"
 
 #include "tests/support/unprivileged.h"
 #include <QDir>
@@ -12,6 +13,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -311,7 +315,100 @@ TEST_F(FileDates, BackupThatCannotBeMadeIsReportedOrRaised) {
     EXPECT_EQ(missing.outcome, Outcome::Failed);
     EXPECT_TRUE(entries(backups).isEmpty());
 
+    // A named pipe or a folder where the file was is not copied, and not waited on.
+    const QString pipe = file(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QDir().mkdir(file(QStringLiteral("folder.jpg")));
+    for (const QString& path : {pipe, file(QStringLiteral("folder.jpg"))}) {
+        SCOPED_TRACE(path.toStdString());
+        auto backup = std::async(std::launch::async, [&] { return makebackup(path, backups); });
+        if (backup.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let the blocked open go, so that the test can end.
+            ::close(::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK));
+            FAIL() << "the backup waits on a named pipe";
+        }
+        const BackupResult result = backup.get();
+        EXPECT_EQ(result.outcome, Outcome::Failed);
+        EXPECT_EQ(result.detail, QStringLiteral("There is no file at this path."));
+        EXPECT_TRUE(entries(backups).isEmpty());
+    }
+
     // A backup folder that cannot be created, below a file.
     const QString path = makeImage(media.path(), QStringLiteral("photo.jpg"));
     EXPECT_THROW(makebackup(path, path + QStringLiteral("/backups")), PlatformError);
+}
+
+// A backup of a large photo made under strace by a run of this test of its own, which only
+// copies: strace's fault injection kills it or takes a system call away.
+class BackupUnderStrace : public FileDates {
+protected:
+    QString photo = file(QStringLiteral("j28.jpg"));
+    QString backups = scratch.filePath(QStringLiteral("backups"));
+    QString log = scratch.filePath(QStringLiteral("strace.log"));
+    QByteArray bytes = QByteArray(3430762, '\0');
+
+    // True in that run: the test then makes the backup and ends.
+    static bool copiedUnderStrace() {
+        if (!underStrace())
+            return false;
+        const QStringList paths = qEnvironmentVariable("QS_BACKUP_PATHS").split(u'\n');
+        makebackup(paths[0], paths[1]);
+        return true;
+    }
+
+    void SetUp() override {
+        if (underStrace())
+            return;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) >> 5);
+        writeAll(photo, bytes);
+        ASSERT_TRUE(QDir().mkpath(backups));
+    }
+
+    // Whether the copy ran to its end.
+    bool backupUnderStrace(const QStringList& options) {
+        return runUnderStrace(options, log, scratch.filePath(QStringLiteral("child")),
+                              {{QStringLiteral("QS_BACKUP_PATHS"), photo + u'\n' + backups}})
+            .passed;
+    }
+};
+
+TEST_F(BackupUnderStrace, AKillDuringTheCopyLeavesNoPartialBackup) {
+    if (copiedUnderStrace())
+        return;
+    // Killed on its twentieth read of the photo, a third of the way through.
+    ASSERT_FALSE(backupUnderStrace({QStringLiteral("-P"), photo, QStringLiteral("-e"),
+                                    QStringLiteral("trace=read"), QStringLiteral("-e"),
+                                    QStringLiteral("inject=read:signal=SIGKILL:when=20")}))
+        << "the copy was not killed";
+    EXPECT_TRUE(entries(backups).isEmpty()) << entries(backups).join(u' ').toStdString();
+
+    // The next backup takes the photo's own name, and is whole.
+    const BackupResult next = makebackup(photo, backups);
+    EXPECT_EQ(next.copy, backups + QStringLiteral("/j28.jpg"));
+    EXPECT_TRUE(readAll(next.copy) == bytes);
+    EXPECT_EQ(entries(backups), QStringList{QStringLiteral("j28.jpg")});
+}
+
+TEST_F(BackupUnderStrace, WithoutUnnamedFilesTheCopyIsRenamedWithoutReplacing) {
+    if (copiedUnderStrace())
+        return;
+    // The folder's file system "cannot" make a file without a name: its second open in the
+    // backup folder, after the folder itself, is the unnamed file's. An earlier backup has the
+    // photo's name.
+    const QString earlier = backups + QStringLiteral("/j28.jpg");
+    writeAll(earlier, "earlier backup");
+    ASSERT_TRUE(
+        backupUnderStrace({QStringLiteral("-P"), backups, QStringLiteral("-e"),
+                           QStringLiteral("trace=openat,renameat2,linkat"), QStringLiteral("-e"),
+                           QStringLiteral("inject=openat:error=EOPNOTSUPP:when=2")}));
+    const QString traced = QString::fromUtf8(readAll(log));
+    EXPECT_TRUE(traced.contains(QStringLiteral("O_TMPFILE")) &&
+                traced.contains(QStringLiteral("RENAME_NOREPLACE) = -1 EEXIST")) &&
+                traced.contains(QStringLiteral("RENAME_NOREPLACE) = 0")))
+        << traced.toStdString();
+    EXPECT_EQ(entries(backups),
+              (QStringList{QStringLiteral("j28 (2).jpg"), QStringLiteral("j28.jpg")}));
+    EXPECT_EQ(readAll(earlier), QByteArray("earlier backup"));
+    EXPECT_TRUE(readAll(backups + QStringLiteral("/j28 (2).jpg")) == bytes);
 }

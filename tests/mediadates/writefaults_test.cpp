@@ -98,21 +98,54 @@ TEST_F(WriteFaults, AKilledExiftoolLeavesEachPhotoOldOrNewAndNothingElse) {
     }
 }
 
-TEST_F(WriteFaults, LeftoversOfAKilledWriteGoAtTheNextWriteButLiveOnesStay) {
+TEST_F(WriteFaults, LeftoversOfAKilledWriteGoAtTheNextWriteButLiveOnesAndTheUsersStay) {
     app.linkRealExiftool();
     const QString photo = taggedJpeg(QStringLiteral("photo.jpg"));
-    // What a write killed with its application leaves: a complete copy in its folder.
-    const QString leftover = file(QStringLiteral(".qs-ptemp2.Ab12Cd"));
-    QDir().mkdir(leftover);
-    const QString heic = makeHeic(leftover, QStringLiteral("ptemp2.heic"));
-    ASSERT_TRUE(QFileInfo(heic).isFile());
+    const auto marker = [](const char* names) {
+        return QByteArray(imagedestination::kTemporaryFolderMarkerHeading) + '\n' + names;
+    };
+    struct Case {
+        const char* folder;
+        QByteArray marker; // none when empty
+        QStringList files;
+        bool removed;
+    };
+    const Case cases[] = {
+        // What a write killed with its application leaves: a complete copy in its folder.
+        {".qs-ptemp2.Ab12Cd", marker("ptemp2.heic\n"), {QStringLiteral("ptemp2.heic")}, true},
+        // A user's folders that only look like ours.
+        {".qs-photos.summer", {}, {QStringLiteral("notes.txt"), QStringLiteral("keep.jpg")}, false},
+        {".qs-ptemp4.Zz99Yy",
+         marker("ptemp4.jpg\n"),
+         {QStringLiteral("ptemp4.jpg"), QStringLiteral("notes.txt")},
+         false},
+        {".qs-ptemp5.Qq11Ww", "my own notes\n", {QStringLiteral("keep.jpg")}, false},
+    };
+    for (const Case& c : cases) {
+        const QString folder = file(QString::fromLatin1(c.folder));
+        QDir().mkdir(folder);
+        if (!c.marker.isEmpty())
+            writeAll(folder + u'/' + QString::fromLatin1(imagedestination::kTemporaryFolderMarker),
+                     c.marker);
+        for (const QString& name : c.files)
+            if (name.endsWith(QStringLiteral(".heic")))
+                ASSERT_TRUE(QFileInfo(makeHeic(folder, name)).isFile());
+            else
+                writeAll(folder + u'/' + name, "the user's own");
+    }
     // A write that is still going on in another worker.
     const QString other = taggedJpeg(QStringLiteral("other.jpg"));
     imagedestination::TemporaryCopy live(other, QStringLiteral("ptemp3"));
 
     const ExifWriteResult result = updateexiftooldatenonstore(photo, kDate, 1);
     EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(leftover));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = file(QString::fromLatin1(c.folder));
+        EXPECT_EQ(QFileInfo::exists(folder), !c.removed);
+        for (const QString& name : c.files)
+            EXPECT_EQ(QFileInfo::exists(folder + u'/' + name), !c.removed) << name.toStdString();
+    }
     EXPECT_TRUE(QFileInfo(QFileInfo(live.path()).path()).isDir());
 }
 
@@ -248,4 +281,45 @@ TEST_F(WriteFaults, ResultsSayWhatTheToolDid) {
             << result.detail.toStdString();
         EXPECT_EQ(readAll(file(QStringLiteral("x.cr2"))), QByteArray("stand-in raw photo"));
     }
+}
+
+TEST_F(WriteFaults, DamagedJpegsThatCannotBeWrittenStayByteForByteTheSame) {
+    app.linkRealExiftool();
+    const QByteArray whole = readAll(taggedJpeg(QStringLiteral("whole.jpg")));
+    // Qt's JPEG begins with its JFIF segment; exiftool put the Exif block right after it.
+    const qsizetype app0 = whole.indexOf("\xff\xe0");
+    const qsizetype app1 = whole.indexOf("\xff\xe1");
+    ASSERT_EQ(app0, 2);
+    ASSERT_GT(app1, app0);
+    const int app1Length = (uchar(whole[app1 + 2]) << 8) | uchar(whole[app1 + 3]);
+    const auto damaged = [&](qsizetype at, char to) {
+        QByteArray bytes = whole;
+        bytes[at] = to;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    // Each of them the XMP toolkit, opened for update, grows to where its broken lengths
+    // point; exiftool refuses them all.
+    const Case cases[] = {
+        {"cut in the JFIF segment.jpg", whole.left(app0 + 9)},
+        {"cut in the Exif header.jpg", whole.left(app1 + 5)},
+        {"cut after the Exif block.jpg", whole.left(app1 + 2 + app1Length + 7)},
+        {"flipped JFIF length.jpg", damaged(app0 + 2, char(0xff))},
+        {"Exif length too short.jpg", damaged(app1 + 3, char(uchar(whole[app1 + 3]) ^ 0x80))},
+        {"Exif length too long.jpg", damaged(app1 + 2, char(0x10))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QString::fromLatin1(c.name));
+        writeAll(path, c.bytes);
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Failed) << result.detail.toStdString();
+        const QByteArray now = readAll(path);
+        EXPECT_TRUE(now == c.bytes) << c.bytes.size() << " bytes became " << now.size();
+    }
+    EXPECT_EQ(entries(media.path()).size(), qsizetype(std::size(cases)) + 1)
+        << "no copy or folder is left";
 }

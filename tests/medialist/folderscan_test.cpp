@@ -1,4 +1,5 @@
 #include "medialist/extensionlists.h"
+#include "platform/imagedestination.h"
 #include "tests/medialist/listfixture.h"
 
 #include "tests/support/unprivileged.h"
@@ -59,9 +60,15 @@ TEST_F(FolderScan, EntersDotFoldersButNoApplicationBundleOrFolderSeenBefore) {
     makeFolder(QStringLiteral("root/Package/Contents"));
     writeAll(file(QStringLiteral("root/Package/Contents/Info.plist")), "<plist/>");
     jpeg(QStringLiteral("root/Package/in-package.jpg"));
-    // The private folder of a write that was killed holds a complete copy of a photo.
+    // The private folder of a write that was killed holds a complete copy of a photo; a
+    // user's folder that only has a name like it is entered.
     makeFolder(QStringLiteral("root/.qs-ptemp2.Ab12Cd"));
     jpeg(QStringLiteral("root/.qs-ptemp2.Ab12Cd/ptemp2.jpg"));
+    writeAll(file(QStringLiteral("root/.qs-ptemp2.Ab12Cd/")) +
+                 QString::fromLatin1(imagedestination::kTemporaryFolderMarker),
+             QByteArray(imagedestination::kTemporaryFolderMarkerHeading) + "\nptemp2.jpg\n");
+    makeFolder(QStringLiteral("root/.qs-photos.summer"));
+    jpeg(QStringLiteral("root/.qs-photos.summer/keep.jpg"));
     // Judged by the last extension only; no extension is never admitted.
     jpeg(QStringLiteral("root/two.png.jpg"));
     jpeg(QStringLiteral("root/photo.jpg.txt"));
@@ -77,8 +84,8 @@ TEST_F(FolderScan, EntersDotFoldersButNoApplicationBundleOrFolderSeenBefore) {
     link(QStringLiteral(".."), file(QStringLiteral("root/sub/parent")));
 
     scan(root);
-    EXPECT_EQ(sortedNames(),
-              (QStringList{"dot.jpg", "sub.jpg", "target.jpg", "top.jpg", "two.png.jpg"}));
+    EXPECT_EQ(sortedNames(), (QStringList{"dot.jpg", "keep.jpg", "sub.jpg", "target.jpg", "top.jpg",
+                                          "two.png.jpg"}));
     // A link stands for the item that it points to.
     EXPECT_EQ(model.cell(model.findRowByPath(target), iFilename), QStringLiteral("target.jpg"));
     EXPECT_TRUE(host.listEnabled);
