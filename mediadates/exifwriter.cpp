@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qs {
@@ -87,12 +88,24 @@ QString toolFailure(const imagedestination::ToolReport& report) {
     return messages.isEmpty() ? text : text + u' ' + messages;
 }
 
-// The user may write the file: the system's own answer for the effective user.
+// Why the file may not be rewritten, empty when it may: the system's own answer for the
+// effective user, which for root is yes for every file, so a file that has no write bit for
+// anyone is refused as well; and a file with more than one name, which a new file would part.
 QString unwritable(const QString& path) {
-    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0)
-        return QString();
-    const int error = errno;
-    return QStringLiteral("The file cannot be written: %1").arg(systemMessage(error));
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    int error = 0;
+    if (::stat(native.constData(), &info) != 0)
+        error = errno;
+    else if (::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0)
+        error = errno;
+    else if ((info.st_mode & 0222) == 0)
+        error = EACCES;
+    if (error != 0)
+        return QStringLiteral("The file cannot be written: %1").arg(systemMessage(error));
+    if (info.st_nlink > 1)
+        return imagedestination::hardLinksReason(info.st_nlink);
+    return QString();
 }
 
 // The system's argument lists rewrite the file in place, which a kill can leave half
