@@ -102,12 +102,20 @@ QStringList revertRow(RunJob& job, const RunRow& row) {
     const QString creationTool = sqldatetosdate(row.targetCreation);
     const QString modificationTool = sqldatetosdate(row.targetModification);
     const QString exifText = sqldatetodateexiftool(row.targetExif);
+    // A file that had no embedded date at load gets none back: the stand-in date of the row
+    // (its creation date) is no date of the file's, so the run's dates are taken out instead.
+    const QString notPutBack = row.loadedExifGood
+                                   ? QStringLiteral("The embedded date was not written")
+                                   : QStringLiteral("The embedded dates of the run were not taken "
+                                                    "out of the file");
     try {
-        const ExifWriteResult exif = job.writers->updateexiftooldatenonstore(row.path, exifText, 1);
+        const ExifWriteResult exif =
+            row.loadedExifGood ? job.writers->updateexiftooldatenonstore(row.path, exifText, 1)
+                               : job.writers->removeexifdates(row.path, 1);
         if (!exif.written())
-            reasons << writeFailure(QStringLiteral("The embedded date was not written"), exif);
+            reasons << writeFailure(notPutBack, exif);
     } catch (const std::exception& error) {
-        reasons << QStringLiteral("The embedded date was not written: ") + errorText(error);
+        reasons << notPutBack + QStringLiteral(": ") + errorText(error);
     }
     try {
         const WriteResult dates =

@@ -37,6 +37,8 @@ struct RunRow {
     QString loadedCreation;
     QString loadedModification;
     QString loadedExif;
+    // The file had an embedded date at load ("good" in the row), not a stand-in for one.
+    bool loadedExifGood = true;
 };
 
 // Keeps two workers from writing one file at the same time: the list may hold a file twice,

@@ -126,6 +126,7 @@ std::vector<RunRow> RunEngine::workrows(bool loadedAsTargets) const {
                    a.at(i, oCreationDate),
                    a.at(i, oModificationDate),
                    a.at(i, oExifDate)};
+        row.loadedExifGood = a.at(i, oexifgood) != QStringLiteral("bad");
         if (loadedAsTargets) {
             row.targetCreation = row.loadedCreation;
             row.targetModification = row.loadedModification;

@@ -227,13 +227,17 @@ void removeLeftovers(const QString& folder) {
 }
 } // namespace
 
+QString tagName(Property property) {
+    return QString::fromLatin1(toolTag(property));
+}
+
 QString toolAssignment(const Change& change) {
     QString value = change.value;
     if (change.property == Property::IimDateCreated)
         value = value.left(10);
     else if (change.property == Property::IimTimeCreated)
         value = value.mid(11);
-    return u'-' + QString::fromLatin1(toolTag(change.property)) + u'=' + value;
+    return u'-' + tagName(change.property) + u'=' + value;
 }
 
 QString ToolReport::messages() const {

@@ -38,6 +38,9 @@ struct Change {
     QString value; // EXIF date text, YYYY:MM:DD HH:MM:SS
 };
 
+// exiftool's "group:name" of the tag of a property, e.g. "ExifIFD:DateTimeOriginal".
+QString tagName(Property property);
+
 // exiftool's assignment for one change, e.g. "-ExifIFD:DateTimeOriginal=2021:05:04 13:00:00".
 // exiftool writes no IPTC block into a HEIF-based file and skips IPTC tags there without a
 // word, so the two IPTC dates of a HEIF go to their XMP counterparts: Date Created to the
