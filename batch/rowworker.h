@@ -93,6 +93,8 @@ struct RunJob {
     std::atomic<bool> stop{false};
     std::array<std::atomic<bool>, kRunWorkers> boliao{};
     PathLocks locks;
+    // Files that the embedded-date write replaced by a new file (with a creation date of now).
+    std::atomic<int> replaced{0};
 };
 
 // What one worker thread is given when it is started: an immutable copy of the rows of its

@@ -689,6 +689,36 @@ TEST_F(RealRun, ARevertTakesOutTheDatesTheRunGaveFilesThatHadNone) {
     EXPECT_EQ(entries(media.path()).size(), 4) << "no temporary file is left behind";
 }
 
+TEST_F(RealRun, RunAndRevertSayThatAReplacedFileWasBornAtTheWrite) {
+    if (filetimes::canSetCreationTime())
+        GTEST_SKIP() << "this system sets creation dates";
+    const QString photo = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    writeTags(photo, {QStringLiteral("-alldates=2019:05:06 07:08:09")});
+    // The stand-in rows that no writer replaces: a file whose embedded date is not written.
+    const QString clip = file(QStringLiteral("clip.mts"));
+    writeAll(clip, "not written");
+    addRow(clip, kLoaded, kTarget);
+    runAndWait();
+    EXPECT_FALSE(progresswindow().resultdetails()->toPlainText().contains(u"moment of the write"))
+        << "no file was replaced";
+
+    model.removeAllRows();
+    addRow(photo, kLoaded, kTarget);
+    const std::time_t start = std::time(nullptr);
+    runAndWait();
+    ASSERT_GE(filetimes::creationTime(photo).value_or(0), start) << "the photo is a new file";
+    const QString details = progresswindow().resultdetails()->toPlainText();
+    EXPECT_TRUE(details.contains(QStringLiteral("creation date is the moment of the write")))
+        << details.toStdString();
+
+    host.messages.clear();
+    revertAndWait();
+    EXPECT_EQ(host.status, QStringLiteral("Status : Dates Reverted"));
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].contains(QStringLiteral("moment of the revert")))
+        << host.messages[0].toStdString();
+}
+
 TEST_F(RealRun, APipeOrFolderWhereAFileWasListedIsAFailureAndNothingIsWritten) {
     const QString backups = file(QStringLiteral("backups"));
     host.backupFolder = backups;
