@@ -31,8 +31,10 @@ struct ExifWriteResult : WriteResult {
 // even on the routes that do not need it. The support folder is created when missing.
 // Every route writes a complete copy of the file (of a link's target) in a private folder
 // beside it and puts it in the file's place with one rename(2), with the file's owner, group
-// and permissions, so that the file is old or new at every moment; a file that the user may
-// not write is refused. A result is Written only when exiftool reports the copy made.
+// and permissions and its extended attributes, so that the file is old or new at every moment.
+// Refused: a file that the user may not write, a file without any write bit (also for root),
+// and a file with more than one name (hard links), which a new file would part. A result is
+// Written only when exiftool reports the copy made.
 // Throws qs::Error when exiftool cannot be started for a one-shot run.
 ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date, qint64 worker);
 
