@@ -3,9 +3,12 @@
 #include "mediadates/datetexts.h"
 #include "platform/imagesource.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QThread>
+#include <sys/stat.h>
+#include <utility>
 
 namespace qs {
 
@@ -32,6 +35,24 @@ const QString kNoFile = QStringLiteral("There is no file at this path.");
 QString lockKey(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? path : canonical;
+}
+
+// The file that path names, as the file system tells files apart.
+std::pair<dev_t, ino_t> identity(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {0, 0};
+    return {info.st_dev, info.st_ino};
+}
+
+// The embedded-date write, counting the files that it replaced by a new one.
+template <typename Write>
+ExifWriteResult writeEmbedded(RunJob& job, const QString& path, Write write) {
+    const auto before = identity(path);
+    const ExifWriteResult result = write();
+    if (before != identity(path))
+        ++job.replaced;
+    return result;
 }
 
 QString writeFailure(const QString& what, const WriteResult& result) {
@@ -76,7 +97,9 @@ QStringList changeRow(RunJob& job, const RunRow& row, int k) {
     }
 
     try {
-        const ExifWriteResult exif = job.writers->updateexiftooldatenonstore(row.path, exifText, k);
+        const ExifWriteResult exif = writeEmbedded(job, row.path, [&] {
+            return job.writers->updateexiftooldatenonstore(row.path, exifText, k);
+        });
         if (!exif.written())
             reasons << writeFailure(QStringLiteral("The embedded date was not written"), exif);
     } catch (const std::exception& error) {
@@ -102,12 +125,22 @@ QStringList revertRow(RunJob& job, const RunRow& row) {
     const QString creationTool = sqldatetosdate(row.targetCreation);
     const QString modificationTool = sqldatetosdate(row.targetModification);
     const QString exifText = sqldatetodateexiftool(row.targetExif);
+    // A file that had no embedded date at load gets none back: the stand-in date of the row
+    // (its creation date) is no date of the file's, so the run's dates are taken out instead.
+    const QString notPutBack = row.loadedExifGood
+                                   ? QStringLiteral("The embedded date was not written")
+                                   : QStringLiteral("The embedded dates of the run were not taken "
+                                                    "out of the file");
     try {
-        const ExifWriteResult exif = job.writers->updateexiftooldatenonstore(row.path, exifText, 1);
+        const ExifWriteResult exif = writeEmbedded(job, row.path, [&] {
+            return row.loadedExifGood
+                       ? job.writers->updateexiftooldatenonstore(row.path, exifText, 1)
+                       : job.writers->removeexifdates(row.path, 1);
+        });
         if (!exif.written())
-            reasons << writeFailure(QStringLiteral("The embedded date was not written"), exif);
+            reasons << writeFailure(notPutBack, exif);
     } catch (const std::exception& error) {
-        reasons << QStringLiteral("The embedded date was not written: ") + errorText(error);
+        reasons << notPutBack + QStringLiteral(": ") + errorText(error);
     }
     try {
         const WriteResult dates =

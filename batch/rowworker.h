@@ -37,6 +37,8 @@ struct RunRow {
     QString loadedCreation;
     QString loadedModification;
     QString loadedExif;
+    // The file had an embedded date at load ("good" in the row), not a stand-in for one.
+    bool loadedExifGood = true;
 };
 
 // Keeps two workers from writing one file at the same time: the list may hold a file twice,
@@ -91,6 +93,8 @@ struct RunJob {
     std::atomic<bool> stop{false};
     std::array<std::atomic<bool>, kRunWorkers> boliao{};
     PathLocks locks;
+    // Files that the embedded-date write replaced by a new file (with a creation date of now).
+    std::atomic<int> replaced{0};
 };
 
 // What one worker thread is given when it is started: an immutable copy of the rows of its

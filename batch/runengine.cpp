@@ -126,6 +126,7 @@ std::vector<RunRow> RunEngine::workrows(bool loadedAsTargets) const {
                    a.at(i, oCreationDate),
                    a.at(i, oModificationDate),
                    a.at(i, oExifDate)};
+        row.loadedExifGood = a.at(i, oexifgood) != QStringLiteral("bad");
         if (loadedAsTargets) {
             row.targetCreation = row.loadedCreation;
             row.targetModification = row.loadedModification;
@@ -335,6 +336,7 @@ void RunEngine::finishIfDone() {
     }
     threads_.clear();
     endedThreads_ = 0;
+    replacedFiles_ = job_ ? job_->replaced.load() : 0;
     job_.reset();
     sortfailures();
     if (state_.isrunning)
@@ -350,10 +352,13 @@ QString RunEngine::resultdetails() const {
             lines << failure.name + QStringLiteral(" (") + failure.path + QStringLiteral("): ") +
                          failure.reason;
     }
-    if (!filetimes::canSetCreationTime() && rowsBegun_ > int(state_.failures.size())) {
+    if (!filetimes::canSetCreationTime() &&
+        (rowsBegun_ > int(state_.failures.size()) || replacedFiles_ > 0)) {
         if (!lines.isEmpty())
             lines << QString();
         lines << QString::fromLatin1(kNoCreationDateNote);
+        if (replacedFiles_ > 0)
+            lines.last() += u' ' + QString::fromLatin1(kNewFileNote);
     }
     return lines.join(u'\n');
 }
@@ -458,8 +463,14 @@ void RunEngine::revertcompletion() {
     }
     state_.isreverting = false;
     const int failed = int(state_.failures.size());
+    // Linux gives a replaced file the moment of the write as its creation date.
+    const QString newFiles = replacedFiles_ > 0 && !filetimes::canSetCreationTime()
+                                 ? QString::fromLatin1(kRevertedNewFileNote)
+                                 : QString();
     if (failed == 0) {
         host_.setStatusText(QStringLiteral("Status : Dates Reverted"));
+        if (!newFiles.isEmpty() && !stopRequested_)
+            host_.showMessage(newFiles);
     } else {
         host_.setStatusText(QStringLiteral("Status : ") + plural(failed,
                                                                  "File could not be Reverted",
@@ -469,6 +480,8 @@ void RunEngine::revertcompletion() {
                 plural(failed, "file could not be reverted:", "files could not be reverted:")};
             for (const RunFailure& failure : state_.failures)
                 lines << failure.name + QStringLiteral(": ") + failure.reason;
+            if (!newFiles.isEmpty())
+                lines << QString() << newFiles;
             host_.showMessage(lines.join(u'\n'));
         }
     }

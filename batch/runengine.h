@@ -35,6 +35,13 @@ inline constexpr const char* kNoBackupFolder =
 inline constexpr const char* kNoCreationDateNote =
     "This system cannot change a file's creation date, so only the modification and embedded "
     "dates were changed.";
+// After kNoCreationDateNote when the embedded-date write replaced files.
+inline constexpr const char* kNewFileNote =
+    "A file whose embedded date was written is a new copy of it, and its creation date is the "
+    "moment of the write.";
+inline constexpr const char* kRevertedNewFileNote =
+    "This system cannot set a file's creation date back. A file whose embedded date was written "
+    "is a new copy of it, and its creation date is the moment of the revert.";
 
 // The pauses of the run's set-up and completion on the main thread, in seconds; the event loop
 // keeps turning meanwhile.
@@ -163,6 +170,7 @@ private:
     bool starting_ = false;
     bool stopRequested_ = false;
     int rowsBegun_ = 0;
+    int replacedFiles_ = 0; // by the last run or revert, through its embedded-date writes
 };
 
 } // namespace qs

@@ -17,6 +17,10 @@ ExifWriteResult MediaDateWriters::updateexiftooldatenonstore(const QString& path
     return qs::updateexiftooldatenonstore(path, date, worker);
 }
 
+ExifWriteResult MediaDateWriters::removeexifdates(const QString& path, qint64 worker) {
+    return qs::removeexifdates(path, worker);
+}
+
 WriteResult MediaDateWriters::updatefiledate(const QString& path, const DateValue& creation,
                                              const DateValue& modification) {
     return qs::updatefiledate(path, creation, modification);

@@ -19,6 +19,8 @@ public:
     virtual BackupResult makebackup(const QString& path, const QString& ibackuppath) = 0;
     virtual ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date,
                                                        qint64 worker) = 0;
+    // The revert of a file that had no embedded date at load: the dates a run wrote go again.
+    virtual ExifWriteResult removeexifdates(const QString& path, qint64 worker) = 0;
     virtual WriteResult updatefiledate(const QString& path, const DateValue& creation,
                                        const DateValue& modification) = 0;
     virtual WriteResult updatefiledatenew(const QString& path, const QString& creation,
@@ -35,6 +37,7 @@ public:
     BackupResult makebackup(const QString& path, const QString& ibackuppath) override;
     ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date,
                                                qint64 worker) override;
+    ExifWriteResult removeexifdates(const QString& path, qint64 worker) override;
     WriteResult updatefiledate(const QString& path, const DateValue& creation,
                                const DateValue& modification) override;
     WriteResult updatefiledatenew(const QString& path, const QString& creation,

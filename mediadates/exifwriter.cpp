@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qs {
@@ -87,12 +88,24 @@ QString toolFailure(const imagedestination::ToolReport& report) {
     return messages.isEmpty() ? text : text + u' ' + messages;
 }
 
-// The user may write the file: the system's own answer for the effective user.
+// Why the file may not be rewritten, empty when it may: the system's own answer for the
+// effective user, which for root is yes for every file, so a file that has no write bit for
+// anyone is refused as well; and a file with more than one name, which a new file would part.
 QString unwritable(const QString& path) {
-    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0)
-        return QString();
-    const int error = errno;
-    return QStringLiteral("The file cannot be written: %1").arg(systemMessage(error));
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    int error = 0;
+    if (::stat(native.constData(), &info) != 0)
+        error = errno;
+    else if (::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0)
+        error = errno;
+    else if ((info.st_mode & 0222) == 0)
+        error = EACCES;
+    if (error != 0)
+        return QStringLiteral("The file cannot be written: %1").arg(systemMessage(error));
+    if (info.st_nlink > 1)
+        return imagedestination::hardLinksReason(info.st_nlink);
+    return QString();
 }
 
 // The system's argument lists rewrite the file in place, which a kill can leave half
@@ -282,29 +295,128 @@ ExifWriteResult toolRoute(const QString& path, const QString& date, qint64 worke
     result.detail = written.detail;
     return result;
 }
+
+// The date tags of the XMP and image-copy routes; the tool routes' argument lists begin by
+// removing every date of the file and then write the new one.
+QList<imagedestination::Property> datesWrittenBy(ExifRoute route) {
+    using imagedestination::Property;
+    if (route == ExifRoute::Xmp)
+        return {Property::XmpExifDateTimeOriginal,
+                Property::XmpExifDateTimeDigitized,
+                Property::XmpTiffDateTime,
+                Property::XmpPhotoshopDateCreated,
+                Property::ExifDateTimeOriginal,
+                Property::ExifDateTimeDigitized,
+                Property::TiffDateTime,
+                Property::IimDateCreated,
+                Property::IimTimeCreated,
+                Property::XmpCreateDate,
+                Property::XmpModifyDate};
+    return {Property::TiffDateTime, Property::IptcDateCreated, Property::IptcDigitalCreationDate,
+            Property::ExifDateTimeDigitized, Property::ExifDateTimeOriginal};
+}
+
+// Every date tag that the route writes, emptied: exiftool removes a tag given no value, and
+// sets a video date of QuickTime's own boxes, which cannot be removed, back to zero, which is
+// what such a video without a date holds.
+ExifWriteResult removeDates(const QString& path, qint64 worker, ExifRoute route) {
+    ExifWriteResult result;
+    result.route = route;
+    const QString target = imagedestination::writeTarget(path);
+    result.detail = unwritable(target);
+    if (!result.detail.isEmpty()) {
+        result.outcome = WriteResult::Outcome::Failed;
+        return result;
+    }
+    const bool tool = route == ExifRoute::ToolPhoto || route == ExifRoute::ToolVideo;
+    QStringList tags;
+    QList<imagedestination::Change> removals;
+    if (tool) {
+        tags << QStringLiteral("time:all");
+    } else {
+        for (const imagedestination::Property property : datesWrittenBy(route)) {
+            tags << imagedestination::tagName(property);
+            removals << imagedestination::Change{property, QString()};
+        }
+    }
+    // exiftool makes no copy when it has nothing to take out (its "time" tags include the
+    // file system's own dates): such a file is left as it is.
+    const auto held = imagedestination::tagValues(target, tags);
+    if (std::all_of(held.keyBegin(), held.keyEnd(),
+                    [](const QString& tag) { return tag.startsWith(QStringLiteral("System:")); })) {
+        result.outcome = WriteResult::Outcome::Written;
+        result.detail = QStringLiteral("The file holds no date to take out.");
+        return result;
+    }
+    if (tool) {
+        const WriteResult written = writeWithTool(target, worker, [](const QString& file) {
+            return QStringList{places::pathArgument(file), QStringLiteral("-time:all="),
+                               QStringLiteral("-overwrite_original_in_place"),
+                               QStringLiteral("-m")};
+        });
+        result.outcome = written.outcome;
+        result.detail = written.detail;
+        return result;
+    }
+    try {
+        if (!writeCopy(target, worker, removals, result))
+            return result;
+    } catch (const Error& error) {
+        result.outcome = WriteResult::Outcome::Failed;
+        result.detail = error.message() + QStringLiteral(" The file was left as it was.");
+        return result;
+    }
+    result.outcome = WriteResult::Outcome::Written;
+    return result;
+}
+
+// The route that writes the file at path, chosen by the end of its name; None, with the
+// reason in why, when nothing is written. The support folder is made first.
+ExifRoute routeFor(const QString& path, QString& why) {
+    places::supportFolder();
+    if (!QFileInfo(places::exiftoolPath()).isFile()) {
+        why = QStringLiteral("exiftool is missing.");
+        return ExifRoute::None;
+    }
+    // A folder is not a media file: exiftool would rewrite every file inside it.
+    if (!QFileInfo(path).isFile()) {
+        why = kGone;
+        return ExifRoute::None;
+    }
+    if (endsWithAny(path, kXmpExtensions))
+        return ExifRoute::Xmp;
+    if (endsWithAny(path, kImageCopyExtensions))
+        return ExifRoute::ImageCopy;
+    if (endsWithAny(path, kVideoListExtensions))
+        return ExifRoute::ToolVideo;
+    if (endsWithAny(path, kPhotoListExtensions))
+        return ExifRoute::ToolPhoto;
+    why = QStringLiteral("The embedded date of this type of file is not written.");
+    return ExifRoute::None;
+}
 } // namespace
 
 ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date,
                                            qint64 worker) {
-    places::supportFolder();
     ExifWriteResult result;
-    if (!QFileInfo(places::exiftoolPath()).isFile()) {
-        result.detail = QStringLiteral("exiftool is missing.");
-        return result;
-    }
-    // A folder is not a media file: exiftool would rewrite every file inside it.
-    if (!QFileInfo(path).isFile()) {
-        result.detail = kGone;
-        return result;
-    }
-    if (endsWithAny(path, kXmpExtensions))
+    switch (routeFor(path, result.detail)) {
+    case ExifRoute::Xmp:
         return xmpRoute(path, date, worker);
-    if (endsWithAny(path, kImageCopyExtensions))
+    case ExifRoute::ImageCopy:
         return imageCopyRoute(path, date, worker);
-    if (endsWithAny(path, kVideoListExtensions) || endsWithAny(path, kPhotoListExtensions))
+    case ExifRoute::ToolPhoto:
+    case ExifRoute::ToolVideo:
         return toolRoute(path, date, worker);
-    result.detail = QStringLiteral("The embedded date of this type of file is not written.");
+    case ExifRoute::None:
+        break;
+    }
     return result;
+}
+
+ExifWriteResult removeexifdates(const QString& path, qint64 worker) {
+    ExifWriteResult result;
+    const ExifRoute route = routeFor(path, result.detail);
+    return route == ExifRoute::None ? result : removeDates(path, worker, route);
 }
 
 void startengine() {

@@ -31,10 +31,19 @@ struct ExifWriteResult : WriteResult {
 // even on the routes that do not need it. The support folder is created when missing.
 // Every route writes a complete copy of the file (of a link's target) in a private folder
 // beside it and puts it in the file's place with one rename(2), with the file's owner, group
-// and permissions, so that the file is old or new at every moment; a file that the user may
-// not write is refused. A result is Written only when exiftool reports the copy made.
+// and permissions and its extended attributes, so that the file is old or new at every moment.
+// Refused: a file that the user may not write, a file without any write bit (also for root),
+// and a file with more than one name (hard links), which a new file would part. A result is
+// Written only when exiftool reports the copy made.
 // Throws qs::Error when exiftool cannot be started for a one-shot run.
 ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date, qint64 worker);
+
+// Takes out of the media file at path every date tag that updateexiftooldatenonstore writes on
+// its route, for a file that had no embedded date before a run gave it one: a removed tag is
+// gone, a QuickTime date of a video goes back to zero (no date). The file is replaced as by the
+// writer, under the same rules; nothing happens when exiftool is missing or the type is not
+// one the writer knows.
+ExifWriteResult removeexifdates(const QString& path, qint64 worker);
 
 // Starts exiftool once, without waiting, so that it is warm when the workers need it. The
 // support folder is created when missing. Throws qs::Error when exiftool is there and cannot

@@ -24,6 +24,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace qs::imagedestination {
@@ -67,6 +68,61 @@ const QString kFolderPrefix = QStringLiteral(".qs-");
 
 [[noreturn]] void failWith(const QString& what, int error) {
     throw PlatformError(what + QStringLiteral(": ") + systemMessage(error));
+}
+
+// Copies every extended attribute of the file at from (its ACL, security labels, the tags
+// and comments of file managers) onto the open file to, which as a new file has none of them.
+// The system's error number, with the step in step, when one cannot be copied; else 0.
+int copyAttributes(const QByteArray& from, int to, QString& step) {
+    QByteArray names;
+    for (int attempt = 0;; ++attempt) {
+        const ssize_t size = ::listxattr(from.constData(), nullptr, 0);
+        if (size < 0) {
+            if (errno == ENOTSUP)
+                return 0; // a file system without them
+            step = QStringLiteral("cannot be given the file's extended attributes");
+            return errno;
+        }
+        names.resize(size);
+        const ssize_t got = ::listxattr(from.constData(), names.data(), size_t(names.size()));
+        if (got >= 0) {
+            names.resize(got);
+            break;
+        }
+        if (errno != ERANGE || attempt == 5) {
+            step = QStringLiteral("cannot be given the file's extended attributes");
+            return errno;
+        }
+    }
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        step = QStringLiteral("cannot be given the file's extended attribute %1")
+                   .arg(QString::fromUtf8(name));
+        QByteArray value;
+        const ssize_t size = ::getxattr(from.constData(), name.constData(), nullptr, 0);
+        if (size < 0) {
+            if (errno == ENODATA)
+                continue; // removed meanwhile
+            return errno;
+        }
+        value.resize(size);
+        const ssize_t got =
+            ::getxattr(from.constData(), name.constData(), value.data(), size_t(value.size()));
+        if (got < 0)
+            return errno;
+        value.resize(got);
+        if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) == 0)
+            continue;
+        const int error = errno;
+        // One that the system gave the new file already (a security label) may stand.
+        QByteArray given(value.size(), '\0');
+        if (::fgetxattr(to, name.constData(), given.data(), size_t(given.size())) == got &&
+            given == value)
+            continue;
+        return error;
+    }
+    return 0;
 }
 
 // A name of the temporary folders' shape: ".qs-" + prefix + "." + six characters.
@@ -171,13 +227,17 @@ void removeLeftovers(const QString& folder) {
 }
 } // namespace
 
+QString tagName(Property property) {
+    return QString::fromLatin1(toolTag(property));
+}
+
 QString toolAssignment(const Change& change) {
     QString value = change.value;
     if (change.property == Property::IimDateCreated)
         value = value.left(10);
     else if (change.property == Property::IimTimeCreated)
         value = value.mid(11);
-    return u'-' + QString::fromLatin1(toolTag(change.property)) + u'=' + value;
+    return u'-' + tagName(change.property) + u'=' + value;
 }
 
 QString ToolReport::messages() const {
@@ -228,6 +288,12 @@ QMap<QString, QString> tagValues(const QString& path, const QStringList& tags) {
         if (it.key() != QStringLiteral("SourceFile"))
             values.insert(it.key(), it.value().toVariant().toString());
     return values;
+}
+
+QString hardLinksReason(nlink_t names) {
+    return QStringLiteral("The file has %1 names (hard links), and a new copy under one of them "
+                          "would part it from the others, so it was left as it was.")
+        .arg(names);
 }
 
 QString writeTarget(const QString& path) {
@@ -357,6 +423,8 @@ void TemporaryCopy::replaceMediaFile() {
     struct stat info {};
     if (::stat(media.constData(), &info) != 0)
         failWith(QStringLiteral("\"%1\" cannot be replaced").arg(media_), errno);
+    if (info.st_nlink > 1)
+        throw PlatformError(hardLinksReason(info.st_nlink));
     const int fd = ::open(copy.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         failWith(QStringLiteral("The copy of \"%1\" cannot be opened").arg(media_), errno);
@@ -370,6 +438,8 @@ void TemporaryCopy::replaceMediaFile() {
                ::fchown(fd, info.st_uid, info.st_gid) != 0) {
         failure = errno;
         step = QStringLiteral("cannot be given the owner and group of the file");
+    } else if (const int error = copyAttributes(media, fd, step); error != 0) {
+        failure = error;
     } else if (::fchmod(fd, info.st_mode & 07777) != 0) {
         failure = errno;
         step = QStringLiteral("cannot be given the permissions of the file");
@@ -382,6 +452,15 @@ void TemporaryCopy::replaceMediaFile() {
         failWith(QStringLiteral("The copy of \"%1\" %2").arg(media_, step), failure);
     if (::rename(copy.constData(), media.constData()) != 0)
         failWith(QStringLiteral("The copy of \"%1\" could not take its place").arg(media_), errno);
+    // The new name is on the disk only once the folder is: without this a power loss could
+    // bring back the old file's entry. The file is replaced either way, so a folder that cannot
+    // be flushed does not undo the write.
+    const int folder = ::open(QFile::encodeName(QFileInfo(media_).path()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 } // namespace qs::imagedestination

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
 
 // A copy of an image file with new date properties, written beside the file and then put in
 // its place. The copy is written by exiftool: losslessly, with every image and metadata block
@@ -37,6 +38,9 @@ struct Change {
     QString value; // EXIF date text, YYYY:MM:DD HH:MM:SS
 };
 
+// exiftool's "group:name" of the tag of a property, e.g. "ExifIFD:DateTimeOriginal".
+QString tagName(Property property);
+
 // exiftool's assignment for one change, e.g. "-ExifIFD:DateTimeOriginal=2021:05:04 13:00:00".
 // exiftool writes no IPTC block into a HEIF-based file and skips IPTC tags there without a
 // word, so the two IPTC dates of a HEIF go to their XMP counterparts: Date Created to the
@@ -60,6 +64,10 @@ ToolReport runTool(const QStringList& arguments);
 // The values of the tags that the file holds, by exiftool's "group:name", in exiftool's
 // numeric form; a tag such as "IPTC:all" stands for every tag of the group.
 QMap<QString, QString> tagValues(const QString& path, const QStringList& tags);
+
+// Why a file with names (hard links) more than one is not replaced: a new file would take
+// only one of them.
+QString hardLinksReason(nlink_t names);
 
 // The path that a write must replace: the target of a symbolic link (followed to its end),
 // so that the link stays a link; the path itself otherwise or when it cannot be resolved.
@@ -105,9 +113,11 @@ public:
     // Whether the folder lacks the room for a copy of the media file.
     bool diskFull() const;
 
-    // Puts the copy in the media file's place with one rename(2), after flushing it to the
-    // disk and giving it the media file's owner, group and permission bits. Throws
-    // PlatformError when that fails; the media file is then untouched.
+    // Puts the copy in the media file's place with one rename(2), after giving it the media
+    // file's owner, group, extended attributes (ACL included) and permission bits and flushing
+    // it to the disk, and flushes the folder after. A media file with more than one name (hard
+    // links) is not replaced. Throws PlatformError when that fails; the media file is then
+    // untouched.
     void replaceMediaFile();
 
 private:

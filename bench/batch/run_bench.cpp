@@ -68,6 +68,11 @@ public:
         result.outcome = qs::WriteResult::Outcome::Written;
         return result;
     }
+    qs::ExifWriteResult removeexifdates(const QString&, qint64) override {
+        qs::ExifWriteResult result;
+        result.outcome = qs::WriteResult::Outcome::Written;
+        return result;
+    }
     qs::WriteResult updatefiledate(const QString&, const qs::DateValue&,
                                    const qs::DateValue&) override {
         return qs::WriteResult::wrote();

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fcntl.h>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -629,6 +630,93 @@ TEST_F(RealRun, BackupsKeepTheOriginalsAndNeverOverwriteOneAnother) {
         EXPECT_EQ(filetimes::modificationTime(backups + u'/' + copy), timeOf(kLoaded));
     EXPECT_EQ(filetimes::modificationTime(first), timeOf(kTarget));
     EXPECT_TRUE(progresswindow().thestatus()->text().endsWith(backups + QStringLiteral("/.")));
+}
+
+// The embedded dates that exiftool finds in a file, the file system's own left out.
+QStringList embeddedDates(const QString& path) {
+    QStringList dates;
+    const QString all =
+        QString::fromUtf8(exiftool({QStringLiteral("-time:all"), QStringLiteral("-a"),
+                                    QStringLiteral("-G1"), QStringLiteral("-s"), path}));
+    for (const QString& line : all.split(u'\n', Qt::SkipEmptyParts))
+        if (!line.startsWith(QStringLiteral("[System]")))
+            dates << line.simplified();
+    return dates;
+}
+
+TEST_F(RealRun, ARevertTakesOutTheDatesTheRunGaveFilesThatHadNone) {
+    // A photo with metadata but no date, one of each of the other routes, and a video whose
+    // dates are QuickTime's zero (1904): each read as having no embedded date.
+    const QString photo = makeImage(media.path(), QStringLiteral("nodate.jpg"), QSize(568, 190));
+    writeTags(photo, {QStringLiteral("-Make=Harbour Cam"), QStringLiteral("-XMP-dc:Title=Pier")});
+    const QStringList paths{photo, makeHeic(media.path(), QStringLiteral("nodate.heic")),
+                            makeImage(media.path(), QStringLiteral("scan.png")),
+                            makeVideo(media.path(), QStringLiteral("clip.mp4"))};
+    std::map<QString, QStringList> before;
+    for (const QString& path : paths) {
+        addLoadedRow(path,
+                     path.endsWith(QStringLiteral(".mp4")) ? QStringLiteral("mov")
+                                                           : QStringLiteral("pic"),
+                     kTarget);
+        ASSERT_EQ(model.cell(model.rows() - 1, oexifgood), QStringLiteral("bad"))
+            << path.toStdString();
+        before[path] = embeddedDates(path);
+    }
+    runAndWait();
+    ASSERT_TRUE(engine.state().failures.empty())
+        << progresswindow().resultdetails()->toPlainText().toStdString();
+    for (const QString& path : paths)
+        ASSERT_NE(embeddedDates(path), before[path]) << path.toStdString() << " got no date";
+
+    // One that can no longer be written keeps the run's dates, and the revert says so.
+    const QString locked = paths[2];
+    setMode(locked, 0444);
+    revertAndWait();
+    ASSERT_EQ(engine.state().faillist, QStringList{locked})
+        << host.messages.join(u'\n').toStdString();
+    EXPECT_EQ(engine.state().failures[0].reason,
+              QStringLiteral("The embedded dates of the run were not taken out of the file: The "
+                             "file cannot be written: Permission denied"));
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        if (path == locked)
+            continue;
+        EXPECT_EQ(embeddedDates(path), before[path]);
+        EXPECT_EQ(filetimes::modificationTime(path),
+                  timeOf(model.cell(model.findRowByPath(path), oModificationDate)));
+    }
+    EXPECT_EQ(tagValue(photo, QStringLiteral("XMP-dc:Title")), QStringLiteral("Pier"));
+    EXPECT_EQ(entries(media.path()).size(), 4) << "no temporary file is left behind";
+}
+
+TEST_F(RealRun, RunAndRevertSayThatAReplacedFileWasBornAtTheWrite) {
+    if (filetimes::canSetCreationTime())
+        GTEST_SKIP() << "this system sets creation dates";
+    const QString photo = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    writeTags(photo, {QStringLiteral("-alldates=2019:05:06 07:08:09")});
+    // The stand-in rows that no writer replaces: a file whose embedded date is not written.
+    const QString clip = file(QStringLiteral("clip.mts"));
+    writeAll(clip, "not written");
+    addRow(clip, kLoaded, kTarget);
+    runAndWait();
+    EXPECT_FALSE(progresswindow().resultdetails()->toPlainText().contains(u"moment of the write"))
+        << "no file was replaced";
+
+    model.removeAllRows();
+    addRow(photo, kLoaded, kTarget);
+    const std::time_t start = std::time(nullptr);
+    runAndWait();
+    ASSERT_GE(filetimes::creationTime(photo).value_or(0), start) << "the photo is a new file";
+    const QString details = progresswindow().resultdetails()->toPlainText();
+    EXPECT_TRUE(details.contains(QStringLiteral("creation date is the moment of the write")))
+        << details.toStdString();
+
+    host.messages.clear();
+    revertAndWait();
+    EXPECT_EQ(host.status, QStringLiteral("Status : Dates Reverted"));
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].contains(QStringLiteral("moment of the revert")))
+        << host.messages[0].toStdString();
 }
 
 TEST_F(RealRun, APipeOrFolderWhereAFileWasListedIsAFailureAndNothingIsWritten) {

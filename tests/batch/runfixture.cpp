@@ -1,6 +1,7 @@
 #include "tests/batch/runfixture.h"
 
 #include "batch/progresswindow.h"
+#include "mediadates/datereader.h"
 #include "mediadates/datetexts.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,15 @@ ExifWriteResult RecordingWriters::updateexiftooldatenonstore(const QString& path
     return result;
 }
 
+ExifWriteResult RecordingWriters::removeexifdates(const QString& path, qint64 worker) {
+    record({QStringLiteral("exifremoval"), path, QString(), worker});
+    if (real_)
+        return writers_.removeexifdates(path, worker);
+    ExifWriteResult result;
+    result.outcome = WriteResult::Outcome::Written;
+    return result;
+}
+
 WriteResult RecordingWriters::updatefiledate(const QString& path, const DateValue& creation,
                                              const DateValue& modification) {
     record(
@@ -106,7 +116,8 @@ void RunTest::addRow(const QString& path, const QString& loaded, const QString& 
     addRow(path, {loaded, loaded, loaded}, {target, target, target});
 }
 
-void RunTest::addRow(const QString& path, const QStringList& loaded, const QStringList& target) {
+void RunTest::addRow(const QString& path, const QStringList& loaded, const QStringList& target,
+                     const QString& exifgood) {
     const auto display = [](const QString& sql) {
         try {
             return sqldatetodate(sql).displayText();
@@ -116,8 +127,16 @@ void RunTest::addRow(const QString& path, const QStringList& loaded, const QStri
     };
     QStringList cells{QFileInfo(path).fileName(), display(target[0]), display(target[1]),
                       display(target[2]), path};
-    cells << target << loaded << QStringLiteral("good");
+    cells << target << loaded << exifgood;
     model.appendRow(cells);
+}
+
+void RunTest::addLoadedRow(const QString& path, const QString& kind, const QString& target) {
+    const filedates dates = getfiledate(path, kind);
+    addRow(
+        path,
+        {dates.creationdate.sqlText(), dates.modificationdate.sqlText(), dates.exifdate.sqlText()},
+        {target, target, target}, dates.exiftest);
 }
 
 bool RunTest::waitFor(const std::function<bool()>& done, int ms) {

@@ -53,7 +53,7 @@ public:
 
 // One writer call as a stand-in or a counting writer saw it.
 struct WriterCall {
-    QString writer; // "backup", "exif", "filedate", "filedatenew"
+    QString writer; // "backup", "exif", "exifremoval", "filedate", "filedatenew"
     QString path;
     QString value; // the date text or texts
     qint64 worker = 0;
@@ -80,6 +80,7 @@ public:
     BackupResult makebackup(const QString& path, const QString& ibackuppath) override;
     ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date,
                                                qint64 worker) override;
+    ExifWriteResult removeexifdates(const QString& path, qint64 worker) override;
     WriteResult updatefiledate(const QString& path, const DateValue& creation,
                                const DateValue& modification) override;
     WriteResult updatefiledatenew(const QString& path, const QString& creation,
@@ -115,7 +116,11 @@ protected:
     // A row of the list for the file at path, with its dates read at load and its targets
     // (SQL date-time texts).
     void addRow(const QString& path, const QString& loaded, const QString& target);
-    void addRow(const QString& path, const QStringList& loaded, const QStringList& target);
+    void addRow(const QString& path, const QStringList& loaded, const QStringList& target,
+                const QString& exifgood = QStringLiteral("good"));
+    // A row for the file as the loaders make it, its dates read at load by the date reader
+    // (kind "pic" or "mov"), with the targets target.
+    void addLoadedRow(const QString& path, const QString& kind, const QString& target);
     // Starts the run and waits for its completion (fails the test after a minute).
     void runAndWait(bool selectedall = true);
     void revertAndWait();

@@ -7,19 +7,23 @@
 #include "platform/imagesource.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/understrace.h"
 #include "tests/support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <future>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -322,4 +326,145 @@ TEST_F(WriteFaults, DamagedJpegsThatCannotBeWrittenStayByteForByteTheSame) {
     }
     EXPECT_EQ(entries(media.path()).size(), qsizetype(std::size(cases)) + 1)
         << "no copy or folder is left";
+}
+
+namespace {
+// The photo, HEIC, tool-route photo and video of one folder, one for each route.
+QStringList oneFileOfEachRoute(const WriteFaults& test, const QString& folder) {
+    (void)test;
+    const QString photo = makeImage(folder, QStringLiteral("photo.jpg"), QSize(568, 190));
+    writeTags(photo, {QStringLiteral("-alldates=") + kOld});
+    return {photo, makeHeic(folder, QStringLiteral("photo.heic")),
+            makeImage(folder, QStringLiteral("scan.png"), QSize(190, 568)),
+            makeVideo(folder, QStringLiteral("clip.mp4"))};
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+QByteArray attribute(const QString& path, const char* name) {
+    char value[256];
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return size < 0 ? QByteArray() : QByteArray(value, size);
+}
+
+// A POSIX ACL as the system stores it: the owner, group and others of mode 0640, and read for
+// the user nobody.
+QByteArray accessControlList() {
+    struct Entry {
+        quint16 tag;
+        quint16 permissions;
+        quint32 id;
+    };
+    const quint32 version = 2;
+    const Entry entries[] = {{0x01, 6, 0xffffffff},
+                             {0x02, 4, 65534},
+                             {0x04, 4, 0xffffffff},
+                             {0x10, 4, 0xffffffff},
+                             {0x20, 0, 0xffffffff}};
+    QByteArray list(reinterpret_cast<const char*>(&version), sizeof version);
+    list.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return list;
+}
+} // namespace
+
+TEST_F(WriteFaults, AReplacedFileKeepsItsExtendedAttributesOnEveryRoute) {
+    app.linkRealExiftool();
+    const QByteArray acl = accessControlList();
+    const std::pair<const char*, QByteArray> attributes[] = {
+        {"user.xdg.tags", "harbour,summer"},
+        {"user.xdg.comment", "from the boat"},
+        {"system.posix_acl_access", acl},
+    };
+    for (const QString& path : oneFileOfEachRoute(*this, media.path())) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray native = QFile::encodeName(path);
+        setMode(path, 0640);
+        for (const auto& [name, value] : attributes)
+            ASSERT_EQ(
+                ::setxattr(native.constData(), name, value.constData(), size_t(value.size()), 0), 0)
+                << name << ": " << std::strerror(errno);
+        const ino_t before = inodeOf(path);
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        ASSERT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+        EXPECT_NE(inodeOf(path), before) << "a new file took the old one's place";
+        for (const auto& [name, value] : attributes)
+            EXPECT_EQ(attribute(path, name).toHex().toStdString(), value.toHex().toStdString())
+                << name;
+        EXPECT_EQ(modeOf(path), mode_t(0640));
+    }
+}
+
+TEST_F(WriteFaults, AFileWithMoreThanOneNameIsRefusedAndItsNamesStayOneFile) {
+    app.linkRealExiftool();
+    for (const QString& path : oneFileOfEachRoute(*this, media.path())) {
+        SCOPED_TRACE(path.toStdString());
+        const QString other = path + QStringLiteral(".second name");
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()),
+                  0);
+        const QByteArray before = readAll(path);
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Failed);
+        EXPECT_TRUE(result.detail.contains(QStringLiteral("hard links")))
+            << result.detail.toStdString();
+        EXPECT_EQ(inodeOf(path), inodeOf(other));
+        EXPECT_TRUE(readAll(path) == before);
+    }
+}
+
+TEST_F(WriteFaults, AsRootAFileWithoutAnyWriteBitIsRefusedOnEveryRoute) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "for other users the system refuses the write itself";
+    app.linkRealExiftool();
+    const struct {
+        mode_t mode;
+        bool refused;
+    } cases[] = {{0444, true}, {0555, true}, {0464, false}};
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        for (const QString& path : oneFileOfEachRoute(*this, folder.path())) {
+            SCOPED_TRACE(testing::Message() << path.toStdString() << " " << std::oct << c.mode);
+            setMode(path, c.mode);
+            const QByteArray before = readAll(path);
+            const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+            if (c.refused) {
+                EXPECT_EQ(result.outcome, Outcome::Failed);
+                EXPECT_TRUE(result.detail.contains(QStringLiteral("Permission denied")))
+                    << result.detail.toStdString();
+                EXPECT_TRUE(readAll(path) == before);
+            } else {
+                EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+            }
+            EXPECT_EQ(modeOf(path), c.mode);
+        }
+    }
+}
+
+// After the rename that replaces a file, its folder is flushed, so that a power loss cannot
+// bring back the old name's entry. Seen by strace in a run of this test of its own.
+TEST_F(WriteFaults, TheFolderIsFlushedAfterTheFileIsReplaced) {
+    if (underStrace()) {
+        app.linkRealExiftool();
+        const QString photo = taggedJpeg(QStringLiteral("photo.jpg"));
+        ASSERT_EQ(updateexiftooldatenonstore(photo, kDate, 1).outcome, Outcome::Written);
+        return;
+    }
+    QTemporaryDir scratch;
+    const QString log = scratch.filePath(QStringLiteral("strace.log"));
+    ASSERT_TRUE(runUnderStrace({QStringLiteral("-y"), QStringLiteral("-e"),
+                                QStringLiteral("trace=rename,renameat,renameat2,fsync")},
+                               log, scratch.filePath(QStringLiteral("child")))
+                    .passed);
+    const QString traced = QString::fromUtf8(readAll(log));
+    const QRegularExpression replaced(
+        QStringLiteral("rename\\w*\\(.*\"([^\"]*)/\\.qs-ptemp1\\.\\w+/ptemp1\\.jpg\".*\"\\1/"
+                       "photo\\.jpg\".*= 0\\n"));
+    const auto rename = replaced.match(traced);
+    ASSERT_TRUE(rename.hasMatch()) << traced.toStdString();
+    const QRegularExpression flushed(QStringLiteral("fsync\\(\\d+<") +
+                                     QRegularExpression::escape(rename.captured(1)) +
+                                     QStringLiteral(">\\) = 0"));
+    EXPECT_TRUE(flushed.match(traced.mid(rename.capturedEnd())).hasMatch()) << traced.toStdString();
 }
