@@ -26,6 +26,13 @@ exiftool -fast2 -CreateDate -a -S "$folder"/*.mp4 > /dev/null
 end=$(date +%s.%N)
 awk -v s="$start" -v e="$end" -v n="$count" \
     'BEGIN { ms = (e - s) * 1000; printf "exiftool -fast2 batch: %d videos, %.1f ms in all, %.3f ms per video\n", n, ms, ms / n }'
+# The -fast batch: the peer that the reader's goal is measured against (-fast2 turns found
+# dates into none on some files, so the reader does not use it).
+start=$(date +%s.%N)
+exiftool -fast -CreateDate -a -S "$folder"/*.mp4 > /dev/null
+end=$(date +%s.%N)
+awk -v s="$start" -v e="$end" -v n="$count" \
+    'BEGIN { ms = (e - s) * 1000; printf "exiftool -fast batch: %d videos, %.1f ms in all, %.3f ms per video\n", n, ms, ms / n }'
 # The same batch with the reader's own argument list (no -fast2), for comparison.
 start=$(date +%s.%N)
 exiftool -CreateDate -a -S "$folder"/*.mp4 > /dev/null

@@ -1,8 +1,10 @@
 // Times writing the embedded date of one JPEG through the XMP route against a plain copy of
 // the file and against one exiftool run that writes the same dates, round by round.
 #include "mediadates/exifwriter.h"
+#include "platform/imagedestination.h"
 #include "platform/keptexiftool.h"
 #include "platform/places.h"
+#include "platform/xmpfiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,6 +60,12 @@ int main(int argc, char** argv) {
     QFile::copy(photo, toolFile);
 
     std::vector<double> copy, blocks, xmp, exiftool;
+    // The XMP route's steps one by one, on a file of their own: the toolkit's read of the
+    // packet, the facts that decide which tags are written, exiftool's copy, and the flush and
+    // rename that put the copy in place.
+    const QString stepsFile = work.filePath(QStringLiteral("steps.jpg"));
+    QFile::copy(photo, stepsFile);
+    std::vector<double> packetRead, factsTool, toolCopy, replace;
     for (int round = 0; round < rounds; ++round) {
         const QString date = QStringLiteral("20%1:05:04 13:00:07").arg(10 + round % 80);
 
@@ -79,6 +87,37 @@ int main(int argc, char** argv) {
         if (!result.written() || result.route != qs::ExifRoute::Xmp || result.fallbackRun) {
             std::fprintf(stderr, "the XMP route did not write: %s\n", qPrintable(result.detail));
             return 1;
+        }
+
+        {
+            using namespace qs::imagedestination;
+            timer.restart();
+            {
+                const auto lock = qs::xmpfiles::exclusive();
+                qs::xmpfiles::File file(stepsFile);
+                qs::xmpfiles::Packet packet;
+                file.getXmp(packet);
+            }
+            packetRead.push_back(since(timer));
+            timer.restart();
+            tagValues(stepsFile,
+                      {QStringLiteral("IPTC:all"), QStringLiteral("XMP-xmp:CreateDate"),
+                       QStringLiteral("XMP-xmp:ModifyDate"), QStringLiteral("XMP-x:XMPToolkit")});
+            factsTool.push_back(since(timer));
+            TemporaryCopy temporary(stepsFile, QStringLiteral("ptemp1"));
+            timer.restart();
+            temporary.write({{Property::XmpExifDateTimeOriginal, date},
+                             {Property::XmpExifDateTimeDigitized, date},
+                             {Property::XmpTiffDateTime, date},
+                             {Property::XmpPhotoshopDateCreated, date},
+                             {Property::ExifDateTimeOriginal, date},
+                             {Property::ExifDateTimeDigitized, date},
+                             {Property::TiffDateTime, date},
+                             {Property::XmpToolkit, QString()}});
+            toolCopy.push_back(since(timer));
+            timer.restart();
+            temporary.replaceMediaFile();
+            replace.push_back(since(timer));
         }
 
         QProcess process;
@@ -104,6 +143,9 @@ int main(int argc, char** argv) {
     std::printf("XMP route (updateexiftooldatenonstore)    %8.2f ms  %.2f x the plain copy, "
                 "%.2f x the block copy (goal: at most 2 x the copy)\n",
                 xmpMs, xmpMs / copyMs, xmpMs / blockMs);
+    std::printf("  its steps: the toolkit's packet read %.2f ms, the facts through exiftool "
+                "%.2f ms, exiftool's copy %.2f ms, flush and rename %.2f ms\n",
+                median(packetRead), median(factsTool), median(toolCopy), median(replace));
     std::printf("exiftool -alldates -overwrite_original_in_place  %8.2f ms  %.1f x the XMP route "
                 "(goal: at least 10 x)\n",
                 toolMs, toolMs / xmpMs);

@@ -11,7 +11,7 @@ bench/make-photos.sh "$folder" "$count"
 export QUILLSTAMP_APP_DIR=$PWD/$build/Quillstamp.app
 # Warm the page cache once so neither side pays for the first read from disk.
 cat "$folder"/*.jpg "$folder"/.template.jpg > /dev/null
-"$build"/bench/medialist_bench "$folder"
+"$build"/bench/medialist_bench "$folder" memory
 start=$(date +%s.%N)
 exiftool -fast2 -r -CreateDate -a -S "$folder" > /dev/null
 end=$(date +%s.%N)

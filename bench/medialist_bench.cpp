@@ -1,20 +1,29 @@
-// The folder scan over a folder of photos with thumbnails off, and the memory of a list
+// The folder scan over a folder of photos, thumbnails off or on, with the time that its
+// pauses take and the time that the main thread works between them; and the memory of a list
 // model of 10,000 rows.
+//
+//   medialist_bench FOLDER [thumbnails] [memory]
 #include "medialist/filetypes.h"
 #include "medialist/medialist.h"
 #include "platform/pause.h"
+#include "preview/thumbnailcache.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
 #include <memory>
 
 namespace {
 
-// The main window as far as a scan needs one: it shows nothing and builds no thumbnails.
+// The main window as far as a scan needs one: it shows nothing; with thumbnails on it builds
+// each entry at once, as the main window does.
 class QuietHost : public qs::ListHost {
 public:
+    bool thumbnails = false;
     void setStatusText(const QString&) override {}
     void setBusyIndicatorVisible(bool) override {}
     void setCounterText(const QString&) override {}
@@ -26,8 +35,8 @@ public:
     bool ask(const qs::Question&) override { return false; }
     QString currentPath() const override { return {}; }
     void setCurrentPath(const QString&) override {}
-    bool thumbnailsEnabled() const override { return false; }
-    void loadpicturefile(const QString&) override {}
+    bool thumbnailsEnabled() const override { return thumbnails; }
+    void loadpicturefile(const QString& path) override { qs::loadpicturefile(path); }
     void selectPropertyPage(int) override {}
     void setWorkerStatus(int, const QString&) override {}
     void setWorkerProgress(int, int) override {}
@@ -41,20 +50,36 @@ double heapMegabytes() {
     return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
+bool hasArgument(int argc, char** argv, const char* word) {
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], word) == 0)
+            return true;
+    return false;
+}
+
+int countEntries(const QString& folder) {
+    return int(QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files).size());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FOLDER [thumbnails] [memory]\n", argv[0]);
         return 2;
     }
+    // The thumbnail cache goes into a support folder of the benchmark's own.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    QGuiApplication app(argc, argv);
     qs::FileTypes1::Initialize();
     const QString folder = QString::fromLocal8Bit(argv[1]);
+    const bool thumbnails = hasArgument(argc, argv, "thumbnails");
 
     qs::MediaListModel model;
     qs::MainState state;
     QuietHost host;
+    host.thumbnails = thumbnails;
     qs::MediaList list(model, state, host);
     state.p = qs::typefilterextensions(QString::fromLatin1(qs::kIncludeAllSupportedFileTypes));
     double pausedMs = 0;
@@ -71,10 +96,19 @@ int main(int argc, char** argv) {
     list.loadrecursive(folder, true, folder);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     const double work = ms - pausedMs;
-    std::printf("loadrecursive: %d rows, %.1f ms in all, %d pauses of %.2f s take %.1f ms, "
-                "the rest %.1f ms (%.3f ms per photo)\n",
-                model.rows(), ms, pauses, qs::kScanRefreshPauseSeconds, pausedMs, work,
-                work / double(std::max(model.rows(), 1)));
+    std::printf("loadrecursive%s: %d rows, %.1f ms in all, %d pauses of %.2f s take %.1f ms, the "
+                "main thread's work between them %.1f ms (%.3f ms per photo, %.1f %% of the "
+                "pauses)\n",
+                thumbnails ? " with thumbnails" : "", model.rows(), ms, pauses,
+                qs::kScanRefreshPauseSeconds, pausedMs, work,
+                work / double(std::max(model.rows(), 1)), 100.0 * work / std::max(pausedMs, 1.0));
+    if (thumbnails) {
+        const double allMs = double(timer.nsecsElapsed()) / 1e6;
+        std::printf("thumbnails: %d entries in the cache %.1f ms after the scan began\n",
+                    countEntries(qs::thumbnailcachefolder()), allMs);
+    }
+    if (!hasArgument(argc, argv, "memory"))
+        return 0;
 
     // 10,000 rows as a load makes them: realistic names and paths, distinct dates.
     const int rows = 10000;

@@ -8,7 +8,7 @@ folder=${1:-/tmp/quillstamp-bench-preview}
 runs=${2:-10}
 mkdir -p "$folder"
 bench/make-photos.sh "$folder/seed" 1
-if [[ ! -f "$folder/photo-real.jpg" ]]; then
+if [[ ! -f "$folder/photo-real.heic" ]]; then
     cp "$folder/seed/IMG_0001.jpg" "$folder/photo-plain.jpg"
     cp "$folder/seed/IMG_0001.jpg" "$folder/photo-thumb.jpg"
     ffmpeg -v error -y -i "$folder/photo-plain.jpg" -vf scale=160:120 "$folder/small.jpg"
@@ -22,12 +22,17 @@ if [[ ! -f "$folder/photo-real.jpg" ]]; then
     # of make-photos.sh (about 8 MB), whose entropy decoding is the worst case.
     ffmpeg -v error -y -f lavfi -i "mandelbrot=s=4000x3000,noise=c0s=10:c0f=t" \
         -frames:v 1 -q:v 2 "$folder/photo-real.jpg"
+    # The phone photo's picture as HEIC too, without a thumbnail image.
+    ffmpeg -v error -y -i "$folder/photo-real.jpg" "$folder/photo-real.png"
+    heif-enc -q 50 -o "$folder/photo-real.heic" "$folder/photo-real.png" > /dev/null
     ffmpeg -v error -y -f lavfi -i testsrc2=duration=60:size=1920x1080:rate=30 \
         -c:v libx264 -pix_fmt yuv420p "$folder/video.mp4"
 fi
 cat "$folder"/*.jpg "$folder"/*.heic "$folder"/*.mp4 > /dev/null
-export QUILLSTAMP_APP_DIR=$PWD/build/Quillstamp.app
-QT_QPA_PLATFORM=offscreen build/bench/preview/preview_bench "$folder" "$runs"
+build=${BUILD_DIR:-build}
+export QUILLSTAMP_APP_DIR=$PWD/$build/Quillstamp.app
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+QT_QPA_PLATFORM=offscreen "$build"/bench/preview/preview_bench "$folder" "$runs"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 peer() { # label, command...
@@ -41,7 +46,8 @@ peer() { # label, command...
     awk -v s="$start" -v e="$end" -v n="$runs" -v l="$label" \
         'BEGIN { printf "peer      %-16s %8.2f ms\n", l, (e - s) * 1000 / n }'
 }
-for name in photo-thumb.jpg photo-plain.jpg photo-real.jpg photo-thumb.heic photo.heic; do
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+for name in photo-thumb.jpg photo-plain.jpg photo-real.jpg photo-thumb.heic photo.heic photo-real.heic; do
     peer "$name" /usr/bin/convert "$folder/$name" -thumbnail 160x120 "$out/out.jpg"
 done
 # The builder takes the frame at 30 s of a 60-second video.

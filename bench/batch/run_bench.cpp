@@ -4,6 +4,7 @@
 #include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "mediadates/datereader.h"
+#include "mediadates/filesystemwriters.h"
 #include "platform/filetimes.h"
 #include "platform/pause.h"
 
@@ -57,6 +58,38 @@ public:
     }
 };
 
+// Writes nothing and takes only the writers' own fixed pauses: the floor that the pauses of a
+// run set, measured with the engine's own pauses on.
+class PauseOnlyWriters : public qs::RunWriters {
+public:
+    void startengine() override {}
+    qs::BackupResult makebackup(const QString&, const QString&) override {
+        qs::pauseSeconds(qs::kBackupDatePauseSeconds);
+        qs::pauseSeconds(qs::kBackupDatePauseSeconds);
+        qs::BackupResult result;
+        result.outcome = qs::WriteResult::Outcome::Written;
+        return result;
+    }
+    qs::ExifWriteResult updateexiftooldatenonstore(const QString&, const QString&,
+                                                   qint64) override {
+        qs::ExifWriteResult result;
+        result.outcome = qs::WriteResult::Outcome::Written;
+        return result;
+    }
+    qs::ExifWriteResult removeexifdates(const QString&, qint64) override { return {}; }
+    qs::WriteResult updatefiledate(const QString&, const qs::DateValue&,
+                                   const qs::DateValue&) override {
+        qs::pauseSeconds(qs::kFileDatePauseSeconds);
+        qs::pauseSeconds(qs::kFileDatePauseSeconds);
+        return qs::WriteResult::wrote();
+    }
+    qs::WriteResult updatefiledatenew(const QString&, const QString&, const QString&,
+                                      qint64) override {
+        return qs::WriteResult::wrote();
+    }
+    void endrun() override {}
+};
+
 // Counts every writer call and writes nothing: the memory of a big run.
 class NullWriters : public qs::RunWriters {
 public:
@@ -83,6 +116,11 @@ public:
     }
     void endrun() override {}
 };
+
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readLine()) : QString();
+}
 
 double heapMegabytes() {
     return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
@@ -149,6 +187,7 @@ int main(int argc, char** argv) {
     host.folder = backups.path();
     qs::MediaDateWriters real;
     WorkOnlyWriters workOnly;
+    PauseOnlyWriters pauseOnly;
 
     int round = 0;
     const auto measure = [&](const char* what, qs::RunWriters& writers, bool pauses, bool backup) {
@@ -166,8 +205,18 @@ int main(int argc, char** argv) {
                     what, t.seconds, files / t.seconds, t.pauseSeconds, t.failures);
         return t;
     };
-    measure("run with its pauses, backups off", real, true, false);
-    measure("run with its pauses, backups on", real, true, true);
+    std::printf("load average: %s", qPrintable(loadAverage()));
+    // Each run beside its floor, so that both meet the same load of the machine.
+    for (const bool backup : {false, true}) {
+        const Timing floor = measure(backup ? "floor (the pauses alone), backups on"
+                                            : "floor (the pauses alone), backups off",
+                                     pauseOnly, true, backup);
+        const Timing t = measure(backup ? "run with its pauses, backups on"
+                                        : "run with its pauses, backups off",
+                                 real, true, backup);
+        std::printf("%-44s %8.1f %%\n", "  over the floor",
+                    100.0 * (t.seconds - floor.seconds) / floor.seconds);
+    }
     measure("own work without pauses, backups off", workOnly, false, false);
     measure("own work without pauses, backups on", workOnly, false, true);
 
@@ -208,5 +257,6 @@ int main(int argc, char** argv) {
                     "%.1f MB more heap at its peak, %.1f MB kept after it\n",
                     memoryRows, peak - before, after - before);
     }
+    std::printf("load average: %s", qPrintable(loadAverage()));
     return 0;
 }

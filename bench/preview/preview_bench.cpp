@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::atoi(argv[2]) : 10;
 
     for (const char* name : {"photo-thumb.jpg", "photo-plain.jpg", "photo-real.jpg",
-                             "photo-thumb.heic", "photo.heic", "video.mp4"}) {
+                             "photo-thumb.heic", "photo.heic", "photo-real.heic", "video.mp4"}) {
         const QString path = folder + u'/' + QString::fromLatin1(name);
         if (!QFileInfo::exists(path)) {
             std::fprintf(stderr, "missing %s\n", qPrintable(path));
