@@ -1,5 +1,6 @@
 #include "platform/imagedecode.h"
 
+#include "platform/heifdecoding.h"
 #include "platform/imagesource.h"
 #include "platform/jpegcodecs.h"
 #include "platform/names.h"
@@ -104,6 +105,8 @@ HeifContext heifContext(const QString& path) {
                             int(start.size())) != heif_filetype_yes_supported)
         return none;
     HeifContext context(heif_context_alloc(), &heif_context_free);
+    if (context)
+        heifdecoding::prepare(context.get());
     if (!context ||
         heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr)
                 .code != heif_error_Ok)
@@ -153,7 +156,7 @@ QImage heifFirstImage(const QString& path) {
     return handle ? heifDecode(handle.get()) : QImage();
 }
 
-QImage heifThumbnail(const QString& path) {
+QImage heifThumbnail(const QString& path, int maxPixels) {
     const HeifContext context = heifContext(path);
     if (!context)
         return {};
@@ -170,7 +173,9 @@ QImage heifThumbnail(const QString& path) {
                 return image;
         }
     }
-    return heifDecode(primary.get());
+    // A picture without a thumbnail image is reduced from its planes, not converted whole.
+    const QImage reduced = heifdecoding::scaledFromPlanes(primary.get(), maxPixels);
+    return reduced.isNull() ? heifDecode(primary.get()) : reduced;
 }
 
 // The smallest preview that exiv2 finds in the file and that is at least maxPixels on its
@@ -300,7 +305,7 @@ QImage thumbnail(const QString& path, int maxPixels) {
             }
         }
         if (image.isNull())
-            image = heifThumbnail(path);
+            image = heifThumbnail(path, maxPixels);
         if (image.isNull() && isCameraRaw(path))
             image = rawThumbnail(path);
         if (image.isNull())

@@ -1,5 +1,6 @@
 #include "platform/imagesource.h"
 
+#include "platform/heifdecoding.h"
 #include "platform/jpegcodecs.h"
 
 #include <QFile>
@@ -87,6 +88,7 @@ std::optional<bool> heifFirstImage(const QByteArray& native, Decode depth) {
         return std::nullopt;
     std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
                                                                         &heif_context_free);
+    heifdecoding::prepare(context.get());
     if (!context || heif_context_read_from_file(context.get(), native.constData(), nullptr).code !=
                         heif_error_Ok)
         return false;

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-image-formats-plugins
-    libexempi-dev libexiv2-dev libheif-dev libraw-dev libopenjp2-7-dev libjxl-dev
+    libexempi-dev libexiv2-dev libheif-dev libde265-dev libraw-dev libopenjp2-7-dev libjxl-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     libgtest-dev libgmock-dev
     libimage-exiftool-perl libraw-bin breeze-icon-theme

@@ -211,9 +211,9 @@ int main(int argc, char** argv) {
         const Timing floor = measure(backup ? "floor (the pauses alone), backups on"
                                             : "floor (the pauses alone), backups off",
                                      pauseOnly, true, backup);
-        const Timing t = measure(backup ? "run with its pauses, backups on"
-                                        : "run with its pauses, backups off",
-                                 real, true, backup);
+        const Timing t =
+            measure(backup ? "run with its pauses, backups on" : "run with its pauses, backups off",
+                    real, true, backup);
         std::printf("%-44s %8.1f %%\n", "  over the floor",
                     100.0 * (t.seconds - floor.seconds) / floor.seconds);
     }

@@ -1,0 +1,320 @@
+#include "platform/heifdecoding.h"
+
+#include <QSize>
+#include <algorithm>
+#include <cstring>
+#include <libde265/de265.h>
+#include <libheif/heif.h>
+#include <libheif/heif_plugin.h>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qs::heifdecoding {
+
+namespace {
+
+// More worker threads than this gain nothing on one picture: a wavefront keeps only so many
+// rows of coding blocks busy at once.
+constexpr int kMostDecoderThreads = 16;
+
+int machineThreads() {
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+heif_error ok() {
+    return {heif_error_Ok, heif_suberror_Unspecified, "Success"};
+}
+
+heif_error decoderError(const char* message) {
+    return {heif_error_Decoder_plugin_error, heif_suberror_Unspecified, message};
+}
+
+struct Decoder {
+    de265_decoder_context* context = nullptr;
+    bool strict = false;
+};
+
+const char* pluginName() {
+    return "libde265 on several threads";
+}
+
+// Above libheif's own libde265 decoder, whose priority is the default of 100.
+int supportsFormat(heif_compression_format format) {
+    return format == heif_compression_HEVC ? 200 : 0;
+}
+
+heif_error newDecoder(void** out) {
+    auto decoder = std::make_unique<Decoder>();
+    decoder->context = de265_new_decoder();
+    if (decoder->context == nullptr)
+        return decoderError("libde265 could not make a decoder");
+    if (!de265_isOK(de265_start_worker_threads(decoder->context,
+                                               std::min(machineThreads(), kMostDecoderThreads)))) {
+        de265_free_decoder(decoder->context);
+        return decoderError("libde265 could not start its threads");
+    }
+    *out = decoder.release();
+    return ok();
+}
+
+void freeDecoder(void* raw) {
+    auto* decoder = static_cast<Decoder*>(raw);
+    de265_free_decoder(decoder->context);
+    delete decoder;
+}
+
+void setStrictDecoding(void* raw, int strict) {
+    static_cast<Decoder*>(raw)->strict = strict != 0;
+}
+
+// libheif hands the stream over as NAL units, each behind its length in four bytes.
+heif_error pushData(void* raw, const void* data, size_t size) {
+    auto* decoder = static_cast<Decoder*>(raw);
+    const auto* at = static_cast<const uint8_t*>(data);
+    const uint8_t* const end = at + size;
+    while (end - at >= 4) {
+        const uint32_t length =
+            (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | at[3];
+        at += 4;
+        if (uint64_t(end - at) < length)
+            return {heif_error_Decoder_plugin_error, heif_suberror_End_of_data,
+                    "An HEVC unit runs past the end of the data"};
+        if (!de265_isOK(de265_push_NAL(decoder->context, at, int(length), 0, nullptr)))
+            return decoderError("libde265 refused an HEVC unit");
+        at += length;
+    }
+    return ok();
+}
+
+heif_chroma chromaOf(de265_chroma chroma) {
+    switch (chroma) {
+    case de265_chroma_420:
+        return heif_chroma_420;
+    case de265_chroma_422:
+        return heif_chroma_422;
+    case de265_chroma_444:
+        return heif_chroma_444;
+    case de265_chroma_mono:
+        break;
+    }
+    return heif_chroma_monochrome;
+}
+
+// The decoded picture's planes copied into a new libheif image.
+heif_error toHeifImage(const de265_image* picture, heif_image** out) {
+    const heif_chroma chroma = chromaOf(de265_get_chroma_format(picture));
+    const bool mono = chroma == heif_chroma_monochrome;
+    heif_image* image = nullptr;
+    heif_error error = heif_image_create(
+        de265_get_image_width(picture, 0), de265_get_image_height(picture, 0),
+        mono ? heif_colorspace_monochrome : heif_colorspace_YCbCr, chroma, &image);
+    if (error.code != heif_error_Ok)
+        return error;
+    const heif_channel channels[] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
+    for (int c = 0; c < (mono ? 1 : 3); ++c) {
+        const int width = de265_get_image_width(picture, c);
+        const int height = de265_get_image_height(picture, c);
+        const int bits = de265_get_bits_per_pixel(picture, c);
+        error = heif_image_add_plane(image, channels[c], width, height, bits);
+        if (error.code != heif_error_Ok) {
+            heif_image_release(image);
+            return error;
+        }
+        int from = 0;
+        const uint8_t* source = de265_get_image_plane(picture, c, &from);
+        int to = 0;
+        uint8_t* target = heif_image_get_plane(image, channels[c], &to);
+        const size_t rowBytes = size_t(width) * size_t((bits + 7) / 8);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(target + size_t(y) * size_t(to), source + size_t(y) * size_t(from),
+                        rowBytes);
+    }
+    *out = image;
+    return ok();
+}
+
+heif_error decodeImage(void* raw, heif_image** out) {
+    auto* decoder = static_cast<Decoder*>(raw);
+    *out = nullptr;
+    if (!de265_isOK(de265_flush_data(decoder->context)))
+        return decoderError("libde265 could not take the end of the data");
+    int more = 1;
+    while (more != 0 && *out == nullptr) {
+        more = 0;
+        const de265_error result = de265_decode(decoder->context, &more);
+        if (result != DE265_OK && result != DE265_ERROR_WAITING_FOR_INPUT_DATA)
+            break;
+        if (decoder->strict && de265_get_warning(decoder->context) != DE265_OK)
+            return decoderError("The HEVC stream has errors");
+        const de265_image* picture = de265_get_next_picture(decoder->context);
+        if (picture == nullptr)
+            continue;
+        const heif_error converted = toHeifImage(picture, out);
+        de265_release_next_picture(decoder->context);
+        if (converted.code != heif_error_Ok)
+            return converted;
+    }
+    return *out != nullptr ? ok() : decoderError("libde265 decoded no picture");
+}
+
+const heif_decoder_plugin kPlugin{3,
+                                  pluginName,
+                                  nullptr,
+                                  nullptr,
+                                  supportsFormat,
+                                  newDecoder,
+                                  freeDecoder,
+                                  pushData,
+                                  decodeImage,
+                                  setStrictDecoding,
+                                  "quillstamp-libde265-threads"};
+
+// The factors of one colour matrix: red and blue of the luma sum, H.273's table.
+struct Matrix {
+    double kr;
+    double kb;
+};
+
+bool matrixOf(const heif_image* image, Matrix& matrix, bool& fullRange) {
+    heif_color_profile_nclx* nclx = nullptr;
+    // Without a colour profile libheif takes BT.601 at full range, and so does this.
+    int coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
+    fullRange = true;
+    if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx != nullptr) {
+        coefficients = nclx->matrix_coefficients;
+        fullRange = nclx->full_range_flag != 0;
+        heif_nclx_color_profile_free(nclx);
+    }
+    switch (coefficients) {
+    case heif_matrix_coefficients_ITU_R_BT_709_5:
+        matrix = {0.2126, 0.0722};
+        return true;
+    case heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G:
+    case heif_matrix_coefficients_ITU_R_BT_601_6:
+        matrix = {0.299, 0.114};
+        return true;
+    case heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance:
+        matrix = {0.2627, 0.0593};
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The sums of a plane over the boxes of a grid of columns x rows that divides it evenly (every
+// box at least one sample wide and high), and the number of samples in each box.
+struct BoxSums {
+    std::vector<uint64_t> sums;
+    std::vector<uint32_t> counts;
+};
+
+BoxSums boxSums(const uint8_t* plane, int stride, int width, int height, int columns, int rows) {
+    BoxSums boxes{std::vector<uint64_t>(size_t(columns) * size_t(rows), 0),
+                  std::vector<uint32_t>(size_t(columns) * size_t(rows), 0)};
+    std::vector<int> firstColumn(size_t(columns) + 1);
+    for (int x = 0; x <= columns; ++x)
+        firstColumn[size_t(x)] = int(int64_t(x) * width / columns);
+    for (int box = 0; box < rows; ++box) {
+        const int top = int(int64_t(box) * height / rows);
+        const int bottom = std::max(top + 1, int(int64_t(box + 1) * height / rows));
+        for (int y = top; y < std::min(bottom, height); ++y) {
+            const uint8_t* line = plane + size_t(y) * size_t(stride);
+            for (int x = 0; x < columns; ++x) {
+                const int left = firstColumn[size_t(x)];
+                const int right = std::max(left + 1, firstColumn[size_t(x) + 1]);
+                uint64_t sum = 0;
+                for (int i = left; i < std::min(right, width); ++i)
+                    sum += line[i];
+                const size_t at = size_t(box) * size_t(columns) + size_t(x);
+                boxes.sums[at] += sum;
+                boxes.counts[at] += uint32_t(std::min(right, width) - left);
+            }
+        }
+    }
+    return boxes;
+}
+
+QSize fittedSize(int width, int height, int maxPixels) {
+    const QSize size(width, height);
+    if (width <= maxPixels && height <= maxPixels)
+        return size;
+    return size.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+void prepare(heif_context* context) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { heif_register_decoder_plugin(&kPlugin); });
+    if (context != nullptr)
+        heif_context_set_max_decoding_threads(context, machineThreads());
+}
+
+QImage scaledFromPlanes(heif_image_handle* handle, int maxPixels) {
+    if (handle == nullptr || maxPixels < 1 || heif_image_handle_has_alpha_channel(handle) != 0)
+        return {};
+    // Asked for 4:2:0, which phones and cameras store: libheif then hands the decoder's planes
+    // over as they are (it converts a picture of another layout first).
+    heif_image* decoded = nullptr;
+    if (heif_decode_image(handle, &decoded, heif_colorspace_YCbCr, heif_chroma_420, nullptr).code !=
+            heif_error_Ok ||
+        decoded == nullptr)
+        return {};
+    const std::unique_ptr<heif_image, decltype(&heif_image_release)> owned(decoded,
+                                                                           &heif_image_release);
+    if (heif_image_get_colorspace(decoded) != heif_colorspace_YCbCr ||
+        heif_image_get_chroma_format(decoded) != heif_chroma_420)
+        return {};
+    const heif_channel channels[] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
+    for (const heif_channel channel : channels)
+        if (heif_image_get_bits_per_pixel_range(decoded, channel) != 8)
+            return {};
+    Matrix matrix{};
+    bool fullRange = true;
+    if (!matrixOf(decoded, matrix, fullRange))
+        return {};
+    const int width = heif_image_get_width(decoded, heif_channel_Y);
+    const int height = heif_image_get_height(decoded, heif_channel_Y);
+    if (width < 1 || height < 1)
+        return {};
+    const QSize size = fittedSize(width, height, maxPixels);
+    BoxSums planes[3];
+    for (int c = 0; c < 3; ++c) {
+        int stride = 0;
+        const uint8_t* plane = heif_image_get_plane_readonly(decoded, channels[c], &stride);
+        const int planeWidth = heif_image_get_width(decoded, channels[c]);
+        const int planeHeight = heif_image_get_height(decoded, channels[c]);
+        if (plane == nullptr || planeWidth < 1 || planeHeight < 1)
+            return {};
+        planes[c] = boxSums(plane, stride, planeWidth, planeHeight, size.width(), size.height());
+    }
+    // The conversion is affine, so converting the averages gives the average of the converted
+    // samples (only the clamp at the ends of the range comes after the average here).
+    const double lumaScale = fullRange ? 1.0 : 255.0 / 219.0;
+    const double lumaOffset = fullRange ? 0.0 : 16.0;
+    const double chromaScale = fullRange ? 1.0 : 255.0 / 224.0;
+    const double kg = 1.0 - matrix.kr - matrix.kb;
+    QImage image(size, QImage::Format_RGB32);
+    const auto clamp = [](double value) { return int(std::clamp(value + 0.5, 0.0, 255.0)); };
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const size_t at = size_t(y) * size_t(size.width()) + size_t(x);
+            const auto average = [&](const BoxSums& plane) {
+                return double(plane.sums[at]) / double(std::max<uint32_t>(1, plane.counts[at]));
+            };
+            const double luma = (average(planes[0]) - lumaOffset) * lumaScale;
+            const double cb = (average(planes[1]) - 128.0) * chromaScale;
+            const double cr = (average(planes[2]) - 128.0) * chromaScale;
+            const double red = luma + 2.0 * (1.0 - matrix.kr) * cr;
+            const double blue = luma + 2.0 * (1.0 - matrix.kb) * cb;
+            const double green = (luma - matrix.kr * red - matrix.kb * blue) / kg;
+            line[x] = qRgb(clamp(red), clamp(green), clamp(blue));
+        }
+    }
+    return image;
+}
+
+} // namespace qs::heifdecoding
