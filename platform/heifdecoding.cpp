@@ -18,6 +18,10 @@ namespace {
 // More worker threads than this gain nothing on one picture: a wavefront keeps only so many
 // rows of coding blocks busy at once.
 constexpr int kMostDecoderThreads = 16;
+// A smaller stream is a tile of a grid (phones store a photo as tiles of 512 x 512), which
+// libheif already decodes on threads of its own, one tile each: it is decoded on the calling
+// thread.
+constexpr size_t kThreadedStreamBytes = 256 * 1024;
 
 int machineThreads() {
     return std::max(1, int(std::thread::hardware_concurrency()));
@@ -34,6 +38,7 @@ heif_error decoderError(const char* message) {
 struct Decoder {
     de265_decoder_context* context = nullptr;
     bool strict = false;
+    size_t pushed = 0; // bytes of stream
 };
 
 const char* pluginName() {
@@ -50,11 +55,6 @@ heif_error newDecoder(void** out) {
     decoder->context = de265_new_decoder();
     if (decoder->context == nullptr)
         return decoderError("libde265 could not make a decoder");
-    if (!de265_isOK(de265_start_worker_threads(decoder->context,
-                                               std::min(machineThreads(), kMostDecoderThreads)))) {
-        de265_free_decoder(decoder->context);
-        return decoderError("libde265 could not start its threads");
-    }
     *out = decoder.release();
     return ok();
 }
@@ -84,6 +84,7 @@ heif_error pushData(void* raw, const void* data, size_t size) {
         if (!de265_isOK(de265_push_NAL(decoder->context, at, int(length), 0, nullptr)))
             return decoderError("libde265 refused an HEVC unit");
         at += length;
+        decoder->pushed += length;
     }
     return ok();
 }
@@ -138,6 +139,10 @@ heif_error toHeifImage(const de265_image* picture, heif_image** out) {
 heif_error decodeImage(void* raw, heif_image** out) {
     auto* decoder = static_cast<Decoder*>(raw);
     *out = nullptr;
+    if (decoder->pushed >= kThreadedStreamBytes &&
+        !de265_isOK(de265_start_worker_threads(decoder->context,
+                                               std::min(machineThreads(), kMostDecoderThreads))))
+        return decoderError("libde265 could not start its threads");
     if (!de265_isOK(de265_flush_data(decoder->context)))
         return decoderError("libde265 could not take the end of the data");
     int more = 1;
@@ -170,38 +175,6 @@ const heif_decoder_plugin kPlugin{3,
                                   decodeImage,
                                   setStrictDecoding,
                                   "quillstamp-libde265-threads"};
-
-// The factors of one colour matrix: red and blue of the luma sum, H.273's table.
-struct Matrix {
-    double kr;
-    double kb;
-};
-
-bool matrixOf(const heif_image* image, Matrix& matrix, bool& fullRange) {
-    heif_color_profile_nclx* nclx = nullptr;
-    // Without a colour profile libheif takes BT.601 at full range, and so does this.
-    int coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
-    fullRange = true;
-    if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx != nullptr) {
-        coefficients = nclx->matrix_coefficients;
-        fullRange = nclx->full_range_flag != 0;
-        heif_nclx_color_profile_free(nclx);
-    }
-    switch (coefficients) {
-    case heif_matrix_coefficients_ITU_R_BT_709_5:
-        matrix = {0.2126, 0.0722};
-        return true;
-    case heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G:
-    case heif_matrix_coefficients_ITU_R_BT_601_6:
-        matrix = {0.299, 0.114};
-        return true;
-    case heif_matrix_coefficients_ITU_R_BT_2020_2_non_constant_luminance:
-        matrix = {0.2627, 0.0593};
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The sums of a plane over the boxes of a grid of columns x rows that divides it evenly (every
 // box at least one sample wide and high), and the number of samples in each box.
@@ -255,63 +228,50 @@ void prepare(heif_context* context) {
 QImage scaledFromPlanes(heif_image_handle* handle, int maxPixels) {
     if (handle == nullptr || maxPixels < 1 || heif_image_handle_has_alpha_channel(handle) != 0)
         return {};
-    // Asked for 4:2:0, which phones and cameras store: libheif then hands the decoder's planes
-    // over as they are (it converts a picture of another layout first).
+    // Asked for no layout, libheif hands over planar RGB: its own colour conversion (matrix,
+    // range, chroma upsampling) and geometric transformations, without the interleaving.
     heif_image* decoded = nullptr;
-    if (heif_decode_image(handle, &decoded, heif_colorspace_YCbCr, heif_chroma_420, nullptr).code !=
-            heif_error_Ok ||
+    if (heif_decode_image(handle, &decoded, heif_colorspace_undefined, heif_chroma_undefined,
+                          nullptr)
+                .code != heif_error_Ok ||
         decoded == nullptr)
         return {};
     const std::unique_ptr<heif_image, decltype(&heif_image_release)> owned(decoded,
                                                                            &heif_image_release);
-    if (heif_image_get_colorspace(decoded) != heif_colorspace_YCbCr ||
-        heif_image_get_chroma_format(decoded) != heif_chroma_420)
+    const bool grey = heif_image_get_colorspace(decoded) == heif_colorspace_monochrome;
+    if (!grey && (heif_image_get_colorspace(decoded) != heif_colorspace_RGB ||
+                  heif_image_get_chroma_format(decoded) != heif_chroma_444))
         return {};
-    const heif_channel channels[] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
-    for (const heif_channel channel : channels)
-        if (heif_image_get_bits_per_pixel_range(decoded, channel) != 8)
-            return {};
-    Matrix matrix{};
-    bool fullRange = true;
-    if (!matrixOf(decoded, matrix, fullRange))
-        return {};
-    const int width = heif_image_get_width(decoded, heif_channel_Y);
-    const int height = heif_image_get_height(decoded, heif_channel_Y);
+    const std::vector<heif_channel> channels =
+        grey ? std::vector<heif_channel>{heif_channel_Y}
+             : std::vector<heif_channel>{heif_channel_R, heif_channel_G, heif_channel_B};
+    const int width = heif_image_get_width(decoded, channels.front());
+    const int height = heif_image_get_height(decoded, channels.front());
     if (width < 1 || height < 1)
         return {};
     const QSize size = fittedSize(width, height, maxPixels);
-    BoxSums planes[3];
-    for (int c = 0; c < 3; ++c) {
+    std::vector<BoxSums> planes;
+    for (const heif_channel channel : channels) {
         int stride = 0;
-        const uint8_t* plane = heif_image_get_plane_readonly(decoded, channels[c], &stride);
-        const int planeWidth = heif_image_get_width(decoded, channels[c]);
-        const int planeHeight = heif_image_get_height(decoded, channels[c]);
-        if (plane == nullptr || planeWidth < 1 || planeHeight < 1)
+        const uint8_t* plane = heif_image_get_plane_readonly(decoded, channel, &stride);
+        if (plane == nullptr || heif_image_get_bits_per_pixel_range(decoded, channel) != 8 ||
+            heif_image_get_width(decoded, channel) != width ||
+            heif_image_get_height(decoded, channel) != height)
             return {};
-        planes[c] = boxSums(plane, stride, planeWidth, planeHeight, size.width(), size.height());
+        planes.push_back(boxSums(plane, stride, width, height, size.width(), size.height()));
     }
-    // The conversion is affine, so converting the averages gives the average of the converted
-    // samples (only the clamp at the ends of the range comes after the average here).
-    const double lumaScale = fullRange ? 1.0 : 255.0 / 219.0;
-    const double lumaOffset = fullRange ? 0.0 : 16.0;
-    const double chromaScale = fullRange ? 1.0 : 255.0 / 224.0;
-    const double kg = 1.0 - matrix.kr - matrix.kb;
     QImage image(size, QImage::Format_RGB32);
-    const auto clamp = [](double value) { return int(std::clamp(value + 0.5, 0.0, 255.0)); };
     for (int y = 0; y < size.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
             const size_t at = size_t(y) * size_t(size.width()) + size_t(x);
             const auto average = [&](const BoxSums& plane) {
-                return double(plane.sums[at]) / double(std::max<uint32_t>(1, plane.counts[at]));
+                const uint64_t count = std::max<uint64_t>(1, plane.counts[at]);
+                return int((plane.sums[at] + count / 2) / count);
             };
-            const double luma = (average(planes[0]) - lumaOffset) * lumaScale;
-            const double cb = (average(planes[1]) - 128.0) * chromaScale;
-            const double cr = (average(planes[2]) - 128.0) * chromaScale;
-            const double red = luma + 2.0 * (1.0 - matrix.kr) * cr;
-            const double blue = luma + 2.0 * (1.0 - matrix.kb) * cb;
-            const double green = (luma - matrix.kr * red - matrix.kb * blue) / kg;
-            line[x] = qRgb(clamp(red), clamp(green), clamp(blue));
+            const int red = average(planes[0]);
+            line[x] =
+                grey ? qRgb(red, red, red) : qRgb(red, average(planes[1]), average(planes[2]));
         }
     }
     return image;

@@ -17,11 +17,10 @@ namespace qs::heifdecoding {
 // threads. Call it on every new context before decoding.
 void prepare(heif_context* context);
 
-// The primary picture of handle, scaled to fit within maxPixels on its longer side, straight
-// from the decoded luma and chroma planes (area averages, then one colour conversion of the
-// small picture): the full picture is never converted to RGB. Null when the picture is not an
-// 8-bit YCbCr picture without alpha whose colour matrix is known here; the caller then decodes
-// it the usual way. A picture smaller than maxPixels keeps its size.
+// The primary picture of handle, scaled to fit within maxPixels on its longer side by averaging
+// the boxes of an even grid straight from libheif's planar RGB: the full picture is never
+// interleaved, nor scaled as a whole. Null for a picture with alpha or of more than 8 bits;
+// the caller then decodes it the usual way. A picture smaller than maxPixels keeps its size.
 QImage scaledFromPlanes(heif_image_handle* handle, int maxPixels);
 
 } // namespace qs::heifdecoding

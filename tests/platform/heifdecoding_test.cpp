@@ -194,8 +194,7 @@ TEST(HeifDecoding, ThreadedDecoderGivesLibheifsOwnPixels) {
     }
 }
 
-// A thumbnail made from the planes is the full picture averaged down (within the rounding of
-// libheif's chroma upsampling and colour conversion); pictures that the
+// A thumbnail made from the planes is the full picture averaged down; pictures that the
 // planes cannot give (10 bits, alpha) are left to the full decode.
 TEST(HeifDecoding, ThumbnailFromThePlanesMatchesTheScaledPicture) {
     QTemporaryDir folder;
@@ -211,11 +210,8 @@ TEST(HeifDecoding, ThumbnailFromThePlanesMatchesTheScaledPicture) {
                                    ? shape.size
                                    : shape.size.scaled(160, 160, Qt::KeepAspectRatio);
         EXPECT_EQ(reduced.size(), expected);
-        // The chroma of a box is averaged from the 4:2:0 planes, where libheif's RGB picture
-        // upsamples it first (and a 4:4:4 picture is reduced to 4:2:0 before): on this noise
-        // that differs by a few levels, where a wrong matrix, range, plane or row differs by tens.
         EXPECT_LT(meanDifference(reduced, boxAverage(rgb(opened.handle.get()), reduced.size())),
-                  4.5);
+                  0.5);
     }
 }
 
