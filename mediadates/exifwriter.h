@@ -32,7 +32,11 @@ struct ExifWriteResult : WriteResult {
 // Every route writes a complete copy of the file (of a link's target) in a private folder
 // beside it and puts it in the file's place with one rename(2), with the file's owner, group
 // and permissions, so that the file is old or new at every moment; a file that the user may
-// not write is refused. A result is Written only when exiftool reports the copy made.
+// not write is refused. A result is Written only when exiftool reports the copy made, and on
+// the XMP and image-copy routes only when the copy, read back, holds every date written.
+// QuickTime-based files (the video list's types, 3GP, 3G2, CR3) get their dates in UTC, and a
+// date that their 32-bit fields cannot hold (before 1970-01-01 or after 2040-02-06 06:28:15
+// UTC) is refused, the file untouched.
 // Throws qs::Error when exiftool cannot be started for a one-shot run.
 ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date, qint64 worker);
 

@@ -30,12 +30,21 @@ enum class Property {
     IimDateCreated, // the IPTC block's own DateCreated (the date part of the value)
     IimTimeCreated, // and TimeCreated (the time part)
     XmpToolkit,     // XMP-x:XMPToolkit, a text (empty: none)
+    IptcDigest,     // Photoshop:IPTCDigest; the value "new" makes it the new IPTC block's
 };
 
 struct Change {
     Property property;
     QString value; // EXIF date text, YYYY:MM:DD HH:MM:SS
 };
+
+// Whether the property holds a date, which a write can be checked for.
+bool isDate(Property property);
+// exiftool's "group:name" of the property, e.g. "ExifIFD:DateTimeOriginal".
+QString tagName(Property property);
+// The value that the change assigns: the date part or the time part for the IPTC block's two
+// tags, the value itself otherwise.
+QString assignedValue(const Change& change);
 
 // exiftool's assignment for one change, e.g. "-ExifIFD:DateTimeOriginal=2021:05:04 13:00:00".
 // exiftool writes no IPTC block into a HEIF-based file and skips IPTC tags there without a
@@ -57,9 +66,14 @@ struct ToolReport {
 // when that process cannot answer.
 ToolReport runTool(const QStringList& arguments);
 
+// How much of a file tagValues reads: Fast stops where the metadata usually ends (it misses
+// the blocks that exiftool itself puts behind a HEIF file's picture data), Whole reads all.
+enum class Scan { Fast, Whole };
+
 // The values of the tags that the file holds, by exiftool's "group:name", in exiftool's
 // numeric form; a tag such as "IPTC:all" stands for every tag of the group.
-QMap<QString, QString> tagValues(const QString& path, const QStringList& tags);
+QMap<QString, QString> tagValues(const QString& path, const QStringList& tags,
+                                 Scan scan = Scan::Fast);
 
 // The path that a write must replace: the target of a symbolic link (followed to its end),
 // so that the link stays a link; the path itself otherwise or when it cannot be resolved.
@@ -88,10 +102,12 @@ public:
     QString path() const { return path_; }
 
     // Writes the copy: the media file with the changes, and every other tag as it was.
-    // exiftool names itself in the XMP packet that it writes unless XmpToolkit is among the
-    // changes; without it, the tag is copied from the file, which costs a second read. True when
-    // exiftool produced a complete copy; a partial copy of a failed run is removed and
-    // report() says why. Throws PlatformError when exiftool cannot be started.
+    // exiftool ignores its minor errors (-m), as it does on the files that it rewrites
+    // itself: they stop a write without -m, although the copy is sound. exiftool names itself in
+    // the XMP packet that it writes unless XmpToolkit is among the changes; without it, the tag is
+    // copied from the file, which costs a second read. True when exiftool produced a complete copy;
+    // a partial copy of a failed run is removed and report() says why. Throws PlatformError when
+    // exiftool cannot be started.
     bool write(const QList<Change>& changes);
     const ToolReport& report() const { return report_; }
     // Whether the folder lacks the room for a copy of the media file.
