@@ -40,10 +40,31 @@ QString errorText(const std::exception& error) {
     return QString::fromStdString(error.what());
 }
 
-// The writes of one existing file of a date-change run. The reasons why the file was not
-// changed as asked, none when it was.
-QStringList changeRow(RunJob& job, const RunRow& row, int k) {
-    QStringList reasons;
+// What became of one row: why the file was not changed as asked (none when it was), and the
+// writes that were left out on purpose.
+struct RowReport {
+    QStringList failures;
+    QStringList skips;
+};
+
+// The embedded date of one row. A write that was left out on purpose is no failure, unless
+// the file has gone meanwhile.
+void writeExif(RunJob& job, const RunRow& row, const QString& exifText, int k, RowReport& report) {
+    const QString what = QStringLiteral("The embedded date was not written");
+    try {
+        const ExifWriteResult exif = job.writers->updateexiftooldatenonstore(row.path, exifText, k);
+        if (exif.outcome == WriteResult::Outcome::Skipped && QFileInfo(row.path).isFile())
+            report.skips << exif.detail;
+        else if (!exif.written())
+            report.failures << writeFailure(what, exif);
+    } catch (const std::exception& error) {
+        report.failures << what + QStringLiteral(": ") + errorText(error);
+    }
+}
+
+// The writes of one existing file of a date-change run.
+RowReport changeRow(RunJob& job, const RunRow& row, int k) {
+    RowReport report;
     // The date texts are derived before anything is written, so a target that is not a date
     // leaves the file untouched.
     const QString creationTool = sqldatetosdate(row.targetCreation);
@@ -61,25 +82,22 @@ QStringList changeRow(RunJob& job, const RunRow& row, int k) {
             try {
                 backup = job.writers->makebackup(row.path, job.ibackuppath);
             } catch (const std::exception& error) {
-                return {QStringLiteral("No backup copy could be made, so the file was left as "
-                                       "it was: ") +
-                        errorText(error)};
+                report.failures << QStringLiteral("No backup copy could be made, so the file was "
+                                                  "left as it was: ") +
+                                       errorText(error);
+                return report;
             }
-            if (!backup.written())
-                return {writeFailure(
+            if (!backup.written()) {
+                report.failures << writeFailure(
                     QStringLiteral("No backup copy could be made, so the file was left as it was"),
-                    backup)};
+                    backup);
+                return report;
+            }
         }
         job.pause(kAfterBackupPauseSeconds);
     }
 
-    try {
-        const ExifWriteResult exif = job.writers->updateexiftooldatenonstore(row.path, exifText, k);
-        if (!exif.written())
-            reasons << writeFailure(QStringLiteral("The embedded date was not written"), exif);
-    } catch (const std::exception& error) {
-        reasons << QStringLiteral("The embedded date was not written: ") + errorText(error);
-    }
+    writeExif(job, row, exifText, k, report);
     job.pause(kAfterExifSleepSeconds);
 
     try {
@@ -88,54 +106,50 @@ QStringList changeRow(RunJob& job, const RunRow& row, int k) {
                 ? job.writers->updatefiledatenew(row.path, creationTool, modificationTool, 1)
                 : job.writers->updatefiledate(row.path, creation, modification);
         if (!dates.written())
-            reasons << writeFailure(QStringLiteral("The file dates were not set"), dates);
+            report.failures << writeFailure(QStringLiteral("The file dates were not set"), dates);
     } catch (const std::exception& error) {
-        reasons << QStringLiteral("The file dates were not set: ") + errorText(error);
+        report.failures << QStringLiteral("The file dates were not set: ") + errorText(error);
     }
-    return reasons;
+    return report;
 }
 
-QStringList revertRow(RunJob& job, const RunRow& row) {
-    QStringList reasons;
+RowReport revertRow(RunJob& job, const RunRow& row) {
+    RowReport report;
     const QString creationTool = sqldatetosdate(row.targetCreation);
     const QString modificationTool = sqldatetosdate(row.targetModification);
     const QString exifText = sqldatetodateexiftool(row.targetExif);
-    try {
-        const ExifWriteResult exif = job.writers->updateexiftooldatenonstore(row.path, exifText, 1);
-        if (!exif.written())
-            reasons << writeFailure(QStringLiteral("The embedded date was not written"), exif);
-    } catch (const std::exception& error) {
-        reasons << QStringLiteral("The embedded date was not written: ") + errorText(error);
-    }
+    writeExif(job, row, exifText, 1, report);
     try {
         const WriteResult dates =
             job.writers->updatefiledatenew(row.path, creationTool, modificationTool, 1);
         if (!dates.written())
-            reasons << writeFailure(QStringLiteral("The file dates were not set"), dates);
+            report.failures << writeFailure(QStringLiteral("The file dates were not set"), dates);
     } catch (const std::exception& error) {
-        reasons << QStringLiteral("The file dates were not set: ") + errorText(error);
+        report.failures << QStringLiteral("The file dates were not set: ") + errorText(error);
     }
-    return reasons;
+    return report;
 }
 
 // Runs one row's writes, turning every error into a reason on the failure list.
 template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, Write write) {
-    QStringList reasons;
+    RowReport report;
     try {
         if (!QFileInfo::exists(row.path)) {
-            reasons << kFileMissing;
+            report.failures << kFileMissing;
         } else {
             const PathLocks::Hold hold(job.locks, lockKey(row.path));
-            reasons = write(row);
+            report = write(row);
         }
     } catch (const std::exception& error) {
-        reasons = QStringList{errorText(error)};
+        report = RowReport{{errorText(error)}, {}};
     } catch (...) {
         // Nothing may end the thread while other workers are writing their files.
-        reasons = QStringList{QString::fromLatin1(kUnknownRowError)};
+        report = RowReport{{QString::fromLatin1(kUnknownRowError)}, {}};
     }
-    if (!reasons.isEmpty())
-        emit job.reporter->rowFailed(k, row.index, row.path, row.name, reasons.join(u' '));
+    if (!report.failures.isEmpty())
+        emit job.reporter->rowFailed(k, row.index, row.path, row.name, report.failures.join(u' '));
+    for (const QString& skip : report.skips)
+        emit job.reporter->rowSkipped(k, row.index, row.path, row.name, skip);
 }
 
 } // namespace

@@ -628,5 +628,63 @@ TEST_F(RealRun, BackupsKeepTheOriginalsAndNeverOverwriteOneAnother) {
     EXPECT_TRUE(progresswindow().thestatus()->text().endsWith(backups + QStringLiteral("/.")));
 }
 
+// A write that the system leaves out on purpose is no failure: only the file that is really
+// not changed is counted and listed; the skipped embedded date is said once, as a fact of the
+// file's type (or of the missing exiftool), in the run's result and in the revert's.
+TEST_F(RealRun, SkippedEmbeddedDatesAreSaidOnceAndNotCountedAsFailures) {
+    const QString photo = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    const QString clip = makeVideo(media.path(), QStringLiteral("clip.mts"));
+    const QString clip2 = makeVideo(media.path(), QStringLiteral("clip 2.MTS"));
+    const QString raw = file(QStringLiteral("scan.3fr"));
+    QFile::rename(makeImage(media.path(), QStringLiteral("scan.tif"), QSize(568, 190)), raw);
+    const QString gone = makeImage(media.path(), QStringLiteral("gone.jpg"));
+    for (const QString& path : {photo, clip, clip2, raw, gone})
+        addRow(path, kLoaded, kTarget);
+    QFile::remove(gone);
+    const QString mts = QStringLiteral("The embedded date of MTS files is not written.");
+    const QString hasselblad = QStringLiteral("The embedded date of 3FR files is not written.");
+
+    runAndWait();
+
+    const RunState& state = engine.state();
+    EXPECT_EQ(state.faillist, QStringList{gone});
+    EXPECT_EQ(state.skipped.size(), 3u);
+    ProgressWindow& window = progresswindow();
+    EXPECT_EQ(window.thestatus()->text(),
+              QStringLiteral("All Done\n\n1 file could not be changed."));
+    const QString details = window.resultdetails()->toPlainText();
+    EXPECT_EQ(details.count(mts), 1) << details.toStdString();
+    EXPECT_EQ(details.count(hasselblad), 1) << details.toStdString();
+    EXPECT_FALSE(details.contains(QStringLiteral("clip.mts"))) << details.toStdString();
+    EXPECT_TRUE(details.startsWith(QStringLiteral("gone.jpg (") + gone)) << details.toStdString();
+    for (const QString& path : {photo, clip, clip2, raw})
+        EXPECT_EQ(filetimes::modificationTime(path), timeOf(kTarget)) << path.toStdString();
+    EXPECT_EQ(tagValue(photo, QStringLiteral("DateTimeOriginal")), sqldatetodateexiftool(kTarget));
+
+    // Without exiftool no embedded date is written; the photos get their file dates all the
+    // same, and nothing is called failed.
+    QFile::remove(app.exiftool());
+    revertAndWait();
+    EXPECT_TRUE(state.failures.size() == 1 && state.failures[0].path == gone);
+    EXPECT_EQ(host.status, QStringLiteral("Status : 1 File could not be Reverted"));
+    ASSERT_FALSE(host.messages.isEmpty());
+    const QString message = host.messages.last();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("1 file could not be reverted:\ngone.jpg: ")))
+        << message.toStdString();
+    EXPECT_EQ(message.count(QStringLiteral("exiftool is missing")), 1) << message.toStdString();
+    for (const QString& path : {photo, clip, raw})
+        EXPECT_EQ(filetimes::modificationTime(path), timeOf(kLoaded)) << path.toStdString();
+
+    model.removeAllRows();
+    addRow(photo, kLoaded, kTarget);
+    runAndWait();
+    EXPECT_TRUE(state.failures.empty());
+    EXPECT_EQ(window.thestatus()->text(), QStringLiteral("All Done"));
+    EXPECT_TRUE(window.resultdetails()->toPlainText().startsWith(
+        QStringLiteral("exiftool is missing, so no embedded date is written.")))
+        << window.resultdetails()->toPlainText().toStdString();
+    EXPECT_EQ(filetimes::modificationTime(photo), timeOf(kTarget));
+}
+
 } // namespace
 } // namespace qs::test
