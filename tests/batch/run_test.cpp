@@ -1,5 +1,6 @@
 // The date-change run and the revert run: the thread split, the row worker with stand-in and
 // real writers, the completion, backups, the revert, and runs and reverts that must wait.
+#include "batch/datecommands.h"
 #include "batch/progresswindow.h"
 #include "batch/threadsplit.h"
 #include "tests/batch/runfixture.h"
@@ -626,6 +627,42 @@ TEST_F(RealRun, BackupsKeepTheOriginalsAndNeverOverwriteOneAnother) {
         EXPECT_EQ(filetimes::modificationTime(backups + u'/' + copy), timeOf(kLoaded));
     EXPECT_EQ(filetimes::modificationTime(first), timeOf(kTarget));
     EXPECT_TRUE(progresswindow().thestatus()->text().endsWith(backups + QStringLiteral("/.")));
+}
+
+// Dates spread across the spring change: what the list shows, what the run writes into the
+// photo and the file date that it sets are one moment, also for the rows whose time the local
+// clock skips.
+TEST_F(RealRun, ListEmbeddedDateAndFileDateAgreeAcrossTheSpringChange) {
+    const LocalZone zone("Europe/Berlin");
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        paths << makeImage(media.path(), QStringLiteral("IMG_%1.jpg").arg(i));
+        writeTags(paths.last(), {QStringLiteral("-alldates=2019:05:06 07:08:09")});
+        addRow(paths.last(), kLoaded, kLoaded);
+    }
+    IncrementalDateValues spread;
+    spread.startDate = spread.startTime = *DateValue::make(2021, 3, 28, 1, 0, 0);
+    spread.step = 30;
+    spread.unit = StepUnit::Minutes;
+    spread.creation = spread.modification = spread.exif = true;
+    spreadDatesAll(model, spread);
+
+    runAndWait();
+
+    EXPECT_TRUE(engine.state().failures.empty())
+        << progresswindow().resultdetails()->toPlainText().toStdString();
+    const char* expected[] = {"2021-03-28 01:00:00", "2021-03-28 01:30:00", "2021-03-28 03:00:00",
+                              "2021-03-28 03:00:00"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QString target = QString::fromLatin1(expected[i]);
+        EXPECT_EQ(model.cell(i, sExifDate), target);
+        EXPECT_EQ(model.cell(i, iModificationDate), sqldatetodate(target).displayText());
+        EXPECT_EQ(tagValue(paths[i], QStringLiteral("DateTimeOriginal")),
+                  sqldatetodateexiftool(target));
+        EXPECT_EQ(DateValue::fromTime(*filetimes::modificationTime(paths[i])),
+                  sqldatetodate(target));
+    }
 }
 
 // A write that the system leaves out on purpose is no failure: only the file that is really
