@@ -30,7 +30,7 @@ enum class Property {
     IimDateCreated, // the IPTC block's own DateCreated (the date part of the value)
     IimTimeCreated, // and TimeCreated (the time part)
     XmpToolkit,     // XMP-x:XMPToolkit, a text (empty: none)
-    IptcDigest,     // Photoshop:IPTCDigest; the value "new" makes it the new IPTC block's
+    IptcDigest,     // Photoshop:IPTCDigest; "new" is the digest of the IPTC block as written
 };
 
 struct Change {
@@ -102,12 +102,12 @@ public:
     QString path() const { return path_; }
 
     // Writes the copy: the media file with the changes, and every other tag as it was.
-    // exiftool ignores its minor errors (-m), as it does on the files that it rewrites
-    // itself: they stop a write without -m, although the copy is sound. exiftool names itself in
-    // the XMP packet that it writes unless XmpToolkit is among the changes; without it, the tag is
-    // copied from the file, which costs a second read. True when exiftool produced a complete copy;
-    // a partial copy of a failed run is removed and report() says why. Throws PlatformError when
-    // exiftool cannot be started.
+    // exiftool names itself in the XMP packet that it writes unless XmpToolkit is among the
+    // changes; without it, the tag is copied from the file, which costs a second read. True when
+    // exiftool produced a complete copy; a partial copy of a failed run is removed and
+    // report() says why. Throws PlatformError when exiftool cannot be started.
+    // exiftool ignores its minor errors here (-m), as on its own route: without -m a minor
+    // problem of the file stops the write, or makes exiftool skip a block of it.
     bool write(const QList<Change>& changes);
     const ToolReport& report() const { return report_; }
     // Whether the folder lacks the room for a copy of the media file.
