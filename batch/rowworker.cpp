@@ -40,31 +40,25 @@ QString errorText(const std::exception& error) {
     return QString::fromStdString(error.what());
 }
 
-// What became of one row: why the file was not changed as asked (none when it was), and the
-// writes that were left out on purpose.
-struct RowReport {
-    QStringList failures;
-    QStringList skips;
-};
-
-// The embedded date of one row. A write that was left out on purpose is no failure, unless
-// the file has gone meanwhile.
-void writeExif(RunJob& job, const RunRow& row, const QString& exifText, int k, RowReport& report) {
-    const QString what = QStringLiteral("The embedded date was not written");
+// The embedded date of one row: why it was not written, or, for a write that was left out on
+// purpose (no failure, unless the file has gone meanwhile), the fact in skips.
+void writeExif(RunJob& job, const RunRow& row, const QString& exifText, int k, QStringList& reasons,
+               QStringList& skips) {
     try {
         const ExifWriteResult exif = job.writers->updateexiftooldatenonstore(row.path, exifText, k);
         if (exif.outcome == WriteResult::Outcome::Skipped && QFileInfo(row.path).isFile())
-            report.skips << exif.detail;
+            skips << exif.detail;
         else if (!exif.written())
-            report.failures << writeFailure(what, exif);
+            reasons << writeFailure(QStringLiteral("The embedded date was not written"), exif);
     } catch (const std::exception& error) {
-        report.failures << what + QStringLiteral(": ") + errorText(error);
+        reasons << QStringLiteral("The embedded date was not written: ") + errorText(error);
     }
 }
 
-// The writes of one existing file of a date-change run.
-RowReport changeRow(RunJob& job, const RunRow& row, int k) {
-    RowReport report;
+// The writes of one existing file of a date-change run. The reasons why the file was not
+// changed as asked, none when it was; the writes left out on purpose go into skips.
+QStringList changeRow(RunJob& job, const RunRow& row, int k, QStringList& skips) {
+    QStringList reasons;
     // The date texts are derived before anything is written, so a target that is not a date
     // leaves the file untouched.
     const QString creationTool = sqldatetosdate(row.targetCreation);
@@ -82,22 +76,19 @@ RowReport changeRow(RunJob& job, const RunRow& row, int k) {
             try {
                 backup = job.writers->makebackup(row.path, job.ibackuppath);
             } catch (const std::exception& error) {
-                report.failures << QStringLiteral("No backup copy could be made, so the file was "
-                                                  "left as it was: ") +
-                                       errorText(error);
-                return report;
+                return {QStringLiteral("No backup copy could be made, so the file was left as "
+                                       "it was: ") +
+                        errorText(error)};
             }
-            if (!backup.written()) {
-                report.failures << writeFailure(
+            if (!backup.written())
+                return {writeFailure(
                     QStringLiteral("No backup copy could be made, so the file was left as it was"),
-                    backup);
-                return report;
-            }
+                    backup)};
         }
         job.pause(kAfterBackupPauseSeconds);
     }
 
-    writeExif(job, row, exifText, k, report);
+    writeExif(job, row, exifText, k, reasons, skips);
     job.pause(kAfterExifSleepSeconds);
 
     try {
@@ -106,49 +97,50 @@ RowReport changeRow(RunJob& job, const RunRow& row, int k) {
                 ? job.writers->updatefiledatenew(row.path, creationTool, modificationTool, 1)
                 : job.writers->updatefiledate(row.path, creation, modification);
         if (!dates.written())
-            report.failures << writeFailure(QStringLiteral("The file dates were not set"), dates);
+            reasons << writeFailure(QStringLiteral("The file dates were not set"), dates);
     } catch (const std::exception& error) {
-        report.failures << QStringLiteral("The file dates were not set: ") + errorText(error);
+        reasons << QStringLiteral("The file dates were not set: ") + errorText(error);
     }
-    return report;
+    return reasons;
 }
 
-RowReport revertRow(RunJob& job, const RunRow& row) {
-    RowReport report;
+QStringList revertRow(RunJob& job, const RunRow& row, QStringList& skips) {
+    QStringList reasons;
     const QString creationTool = sqldatetosdate(row.targetCreation);
     const QString modificationTool = sqldatetosdate(row.targetModification);
     const QString exifText = sqldatetodateexiftool(row.targetExif);
-    writeExif(job, row, exifText, 1, report);
+    writeExif(job, row, exifText, 1, reasons, skips);
     try {
         const WriteResult dates =
             job.writers->updatefiledatenew(row.path, creationTool, modificationTool, 1);
         if (!dates.written())
-            report.failures << writeFailure(QStringLiteral("The file dates were not set"), dates);
+            reasons << writeFailure(QStringLiteral("The file dates were not set"), dates);
     } catch (const std::exception& error) {
-        report.failures << QStringLiteral("The file dates were not set: ") + errorText(error);
+        reasons << QStringLiteral("The file dates were not set: ") + errorText(error);
     }
-    return report;
+    return reasons;
 }
 
 // Runs one row's writes, turning every error into a reason on the failure list.
 template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, Write write) {
-    RowReport report;
+    QStringList reasons;
+    QStringList skips;
     try {
         if (!QFileInfo::exists(row.path)) {
-            report.failures << kFileMissing;
+            reasons << kFileMissing;
         } else {
             const PathLocks::Hold hold(job.locks, lockKey(row.path));
-            report = write(row);
+            reasons = write(row, skips);
         }
     } catch (const std::exception& error) {
-        report = RowReport{{errorText(error)}, {}};
+        reasons = QStringList{errorText(error)};
     } catch (...) {
         // Nothing may end the thread while other workers are writing their files.
-        report = RowReport{{QString::fromLatin1(kUnknownRowError)}, {}};
+        reasons = QStringList{QString::fromLatin1(kUnknownRowError)};
     }
-    if (!report.failures.isEmpty())
-        emit job.reporter->rowFailed(k, row.index, row.path, row.name, report.failures.join(u' '));
-    for (const QString& skip : report.skips)
+    if (!reasons.isEmpty())
+        emit job.reporter->rowFailed(k, row.index, row.path, row.name, reasons.join(u' '));
+    for (const QString& skip : skips)
         emit job.reporter->rowSkipped(k, row.index, row.path, row.name, skip);
 }
 
@@ -165,7 +157,9 @@ void processall(const WorkerStart& start, int first, int last, int k) {
             ++count;
             emit job.reporter->rowStarted(k, row.name, count);
             job.pause(kRowShowPauseSeconds);
-            handleRow(job, row, k, [&](const RunRow& r) { return changeRow(job, r, k); });
+            handleRow(job, row, k, [&](const RunRow& r, QStringList& skips) {
+                return changeRow(job, r, k, skips);
+            });
             job.boliao[size_t(k - 1)] = i == last;
             QThread::yieldCurrentThread();
         }
@@ -184,8 +178,9 @@ void processrevertall(const WorkerStart& start) {
         for (int i = 0; i <= n; ++i) {
             if (job.stop.load())
                 break;
-            handleRow(job, start.rows->at(size_t(i)), 1,
-                      [&](const RunRow& r) { return revertRow(job, r); });
+            handleRow(job, start.rows->at(size_t(i)), 1, [&](const RunRow& r, QStringList& skips) {
+                return revertRow(job, r, skips);
+            });
             job.boliao[0] = i == n;
             QThread::yieldCurrentThread();
         }
