@@ -9,12 +9,16 @@
 
 #include <QFileInfo>
 #include <atomic>
+#include <ctime>
 
 namespace qs {
 
 namespace {
 std::atomic<long long> toolReadTimeoutMs{kToolReadTimeout.count()};
 std::atomic<bool> keptReads{true};
+
+// 1904-01-01 00:00:00 UTC, where QuickTime's dates count from.
+constexpr std::time_t kQuickTimeZero = -2082844800;
 
 const QString kGood = QStringLiteral("good");
 const QString kBad = QStringLiteral("bad");
@@ -84,7 +88,11 @@ void readWithTool(const QString& path, const QString& kind, filedates& dates) {
     if (!matchesexifpattern(text))
         return;
     try {
-        dates.exifdate = sqldatetodate(text);
+        const DateValue found = sqldatetodate(text);
+        // A QuickTime date of 0 means none; read as UTC it is the format's first moment.
+        if (kind == QStringLiteral("mov") && found == DateValue::fromTime(kQuickTimeZero))
+            return;
+        dates.exifdate = found;
         dates.exiftest = kGood;
     } catch (const DateTextError&) {
         dates.exifdate = dates.creationdate;

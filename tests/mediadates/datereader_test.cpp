@@ -127,6 +127,8 @@ TEST_F(DateReader, VideoDatesAreUtcReadOnTheLocalClock) {
         makeVideo(media.path(), QStringLiteral("clip.mov"), QStringLiteral("2019-01-02T03:04:05Z"));
     const QString phone =
         makeVideo(media.path(), QStringLiteral("clip.3gp"), QStringLiteral("2019-01-02T03:04:05Z"));
+    // Its dates are 0, which read as UTC would be 1904-01-01: no date.
+    const QString undated = makeVideo(media.path(), QStringLiteral("no date.mov"));
     struct Case {
         const char* zone;
         DateValue summer; // 2019-05-06 07:08:09 UTC
@@ -145,6 +147,9 @@ TEST_F(DateReader, VideoDatesAreUtcReadOnTheLocalClock) {
             EXPECT_EQ(getfiledate(mp4, QStringLiteral("mov")).exifdate, c.summer);
             EXPECT_EQ(getfiledate(mov, QStringLiteral("mov")).exifdate, c.winter);
             EXPECT_EQ(getfiledate(phone, QStringLiteral("mov")).exifdate, c.winter);
+            const filedates none = getfiledate(undated, QStringLiteral("mov"));
+            EXPECT_EQ(none.exiftest, QStringLiteral("bad"));
+            EXPECT_EQ(none.exifdate, none.creationdate);
         }
         setkepttoolreads(true);
     }
