@@ -1,6 +1,7 @@
 // Times writing the embedded date of one JPEG through the XMP route against a plain copy of
 // the file and against one exiftool run that writes the same dates, round by round.
 #include "mediadates/exifwriter.h"
+#include "platform/imagedestination.h"
 #include "platform/keptexiftool.h"
 #include "platform/places.h"
 
@@ -57,7 +58,16 @@ int main(int argc, char** argv) {
     QFile::copy(photo, xmpFile);
     QFile::copy(photo, toolFile);
 
-    std::vector<double> copy, blocks, xmp, exiftool;
+    // The dates that the route writes into this photo and reads back from its copy before the
+    // copy takes the photo's place.
+    const QStringList readBack{QStringLiteral("XMP-exif:DateTimeOriginal"),
+                               QStringLiteral("XMP-exif:DateTimeDigitized"),
+                               QStringLiteral("XMP-tiff:DateTime"),
+                               QStringLiteral("XMP-photoshop:DateCreated"),
+                               QStringLiteral("ExifIFD:DateTimeOriginal"),
+                               QStringLiteral("ExifIFD:CreateDate"),
+                               QStringLiteral("IFD0:ModifyDate")};
+    std::vector<double> copy, blocks, xmp, back, exiftool;
     for (int round = 0; round < rounds; ++round) {
         const QString date = QStringLiteral("20%1:05:04 13:00:07").arg(10 + round % 80);
 
@@ -81,6 +91,16 @@ int main(int argc, char** argv) {
             return 1;
         }
 
+        // The read-back on its own: one command of the same kept exiftool.
+        timer.restart();
+        const auto values =
+            qs::imagedestination::tagValues(xmpFile, readBack, qs::imagedestination::Scan::Whole);
+        back.push_back(since(timer));
+        if (values.value(QStringLiteral("ExifIFD:DateTimeOriginal")) != date) {
+            std::fprintf(stderr, "the read-back did not find the date\n");
+            return 1;
+        }
+
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
         timer.restart();
@@ -96,7 +116,7 @@ int main(int argc, char** argv) {
 
     qs::keptexiftool::endAll();
     const double copyMs = median(copy), blockMs = median(blocks), xmpMs = median(xmp),
-                 toolMs = median(exiftool);
+                 backMs = median(back), toolMs = median(exiftool);
     std::printf("photo: %s, %lld bytes, %d rounds (medians)\n", qPrintable(photo),
                 static_cast<long long>(QFile(photo).size()), rounds);
     std::printf("plain copy (std::filesystem::copy_file)   %8.2f ms\n", copyMs);
@@ -104,6 +124,8 @@ int main(int argc, char** argv) {
     std::printf("XMP route (updateexiftooldatenonstore)    %8.2f ms  %.2f x the plain copy, "
                 "%.2f x the block copy (goal: at most 2 x the copy)\n",
                 xmpMs, xmpMs / copyMs, xmpMs / blockMs);
+    std::printf("  of which the read-back of its dates     %8.2f ms  (one kept exiftool command)\n",
+                backMs);
     std::printf("exiftool -alldates -overwrite_original_in_place  %8.2f ms  %.1f x the XMP route "
                 "(goal: at least 10 x)\n",
                 toolMs, toolMs / xmpMs);
