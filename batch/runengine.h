@@ -33,8 +33,8 @@ inline constexpr const char* kNoBackupFolder =
     "Backups are on, but no backup folder is chosen. Choose one on the page \"Backup "
     "Properties\", or turn backups off.";
 inline constexpr const char* kNoCreationDateNote =
-    "This system cannot change a file's creation date, so only the modification and embedded "
-    "dates were changed.";
+    "This system cannot change a file's creation date, so no file got the creation date of the "
+    "list.";
 // After kNoCreationDateNote when the embedded-date write replaced files.
 inline constexpr const char* kNewFileNote =
     "A file whose embedded date was written is a new copy of it, and its creation date is the "
