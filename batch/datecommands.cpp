@@ -73,14 +73,23 @@ Kinds onlyKind(DateKind kind) {
     return {kind == DateKind::Creation, kind == DateKind::Modification, kind == DateKind::Exif};
 }
 
+// What a command needs to turn its results into cell texts, made once per press.
+struct CellTexts {
+    DisplayTexts display;
+    LocalClock clock;
+};
+
 // Writes a date into the named kinds of a row, each as every command writes a date: the
-// display cell first, then the target cell. No date: the cells stay.
-void writeDate(MediaListModel& model, DisplayTexts& texts, int row, Kinds kinds,
-               const std::optional<DateValue>& date) {
-    if (!date)
+// display cell first, then the target cell. No date: the cells stay. A time that the local
+// clock skips becomes the first moment after the gap in every kind, the moment that the file
+// dates will get.
+void writeDate(MediaListModel& model, CellTexts& texts, int row, Kinds kinds,
+               const std::optional<DateValue>& result) {
+    if (!result)
         return;
-    const QString display = texts.text(*date);
-    const QString sql = date->sqlText();
+    const DateValue date = texts.clock.shown(*result);
+    const QString display = texts.display.text(date);
+    const QString sql = date.sqlText();
     for (const KindCells& cells : kKinds) {
         if (kinds.has(cells.kind)) {
             model.setCell(row, cells.display, display);
@@ -121,7 +130,7 @@ std::optional<DateValue> fixedDate(const MediaListModel& model, int row, DateKin
 
 void changeFixedDates(MediaListModel& model, const FixedDateValues& values,
                       const RowSelection* isSelected) {
-    DisplayTexts texts;
+    CellTexts texts;
     eachRow(model, isSelected, [&](int row, int) {
         for (const KindCells& cells : kKinds) {
             const DateKind kind = cells.kind;
@@ -136,7 +145,7 @@ void shiftDates(MediaListModel& model, const VariableDateValues& values,
                 const RowSelection* isSelected) {
     if (values.direction == ShiftDirection::DoNothing)
         return;
-    DisplayTexts texts;
+    CellTexts texts;
     eachRow(model, isSelected, [&](int row, int) {
         for (const KindCells& cells : kKinds) {
             const DateKind kind = cells.kind;
@@ -155,7 +164,7 @@ void spreadDates(MediaListModel& model, const IncrementalDateValues& values,
         DateValue::fromDateTime(values.startDate.date(), values.startTime.time());
     const qint64 stepSeconds = qint64(values.step) * (values.unit == StepUnit::Minutes ? 60 : 1);
     const Kinds kinds{values.creation, values.modification, values.exif};
-    DisplayTexts texts;
+    CellTexts texts;
     eachRow(model, isSelected, [&](int row, int handled) {
         if (!kinds.creation && !kinds.modification && !kinds.exif)
             return;
@@ -276,7 +285,7 @@ void setalltodate(MediaListModel& model, const QString& kind) {
     const std::optional<DateKind> source = kindOfText(kind);
     if (!source)
         return;
-    DisplayTexts texts;
+    CellTexts texts;
     eachRow(model, nullptr, [&](int row, int) {
         writeDate(model, texts, row, {true, true, true}, targetDate(model, row, *source));
     });

@@ -17,9 +17,11 @@
 // changes to the view in one batch. They do not look at the run state: a run works on its
 // own copy of the rows.
 //
-// Dates are wall-clock values, so a shift or a step never meets a daylight-saving gap. A
-// result outside years 1 to 9999, or a target cell that holds no date where one must be
-// read, leaves both cells of that date kind of that row as they were.
+// Dates are wall-clock values: a shift or a step counts wall-clock time, and a result that
+// falls in a daylight-saving gap of the local zone becomes the first moment after it in every
+// kind, the moment that the run gives the file dates. A result outside years 1 to 9999, or a
+// target cell that holds no date where one must be read, leaves both cells of that date kind
+// of that row as they were.
 namespace qs {
 
 // The three date kinds, in the order in which every command handles them.

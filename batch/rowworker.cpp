@@ -63,9 +63,26 @@ QString errorText(const std::exception& error) {
     return QString::fromStdString(error.what());
 }
 
+// The embedded date of one row: why it was not written (what, and the writer's detail), or,
+// for a write that was left out on purpose (no failure, unless the file has gone meanwhile),
+// the fact in skips.
+template <typename Write>
+void writeExif(RunJob& job, const RunRow& row, const QString& what, QStringList& reasons,
+               QStringList& skips, Write write) {
+    try {
+        const ExifWriteResult exif = writeEmbedded(job, row.path, write);
+        if (exif.outcome == WriteResult::Outcome::Skipped && QFileInfo(row.path).isFile())
+            skips << exif.detail;
+        else if (!exif.written())
+            reasons << writeFailure(what, exif);
+    } catch (const std::exception& error) {
+        reasons << what + QStringLiteral(": ") + errorText(error);
+    }
+}
+
 // The writes of one existing file of a date-change run. The reasons why the file was not
-// changed as asked, none when it was.
-QStringList changeRow(RunJob& job, const RunRow& row, int k) {
+// changed as asked, none when it was; the writes left out on purpose go into skips.
+QStringList changeRow(RunJob& job, const RunRow& row, int k, QStringList& skips) {
     QStringList reasons;
     // The date texts are derived before anything is written, so a target that is not a date
     // leaves the file untouched.
@@ -96,15 +113,8 @@ QStringList changeRow(RunJob& job, const RunRow& row, int k) {
         job.pause(kAfterBackupPauseSeconds);
     }
 
-    try {
-        const ExifWriteResult exif = writeEmbedded(job, row.path, [&] {
-            return job.writers->updateexiftooldatenonstore(row.path, exifText, k);
-        });
-        if (!exif.written())
-            reasons << writeFailure(QStringLiteral("The embedded date was not written"), exif);
-    } catch (const std::exception& error) {
-        reasons << QStringLiteral("The embedded date was not written: ") + errorText(error);
-    }
+    writeExif(job, row, QStringLiteral("The embedded date was not written"), reasons, skips,
+              [&] { return job.writers->updateexiftooldatenonstore(row.path, exifText, k); });
     job.pause(kAfterExifSleepSeconds);
 
     try {
@@ -120,7 +130,7 @@ QStringList changeRow(RunJob& job, const RunRow& row, int k) {
     return reasons;
 }
 
-QStringList revertRow(RunJob& job, const RunRow& row) {
+QStringList revertRow(RunJob& job, const RunRow& row, QStringList& skips) {
     QStringList reasons;
     const QString creationTool = sqldatetosdate(row.targetCreation);
     const QString modificationTool = sqldatetosdate(row.targetModification);
@@ -131,17 +141,10 @@ QStringList revertRow(RunJob& job, const RunRow& row) {
                                    ? QStringLiteral("The embedded date was not written")
                                    : QStringLiteral("The embedded dates of the run were not taken "
                                                     "out of the file");
-    try {
-        const ExifWriteResult exif = writeEmbedded(job, row.path, [&] {
-            return row.loadedExifGood
-                       ? job.writers->updateexiftooldatenonstore(row.path, exifText, 1)
-                       : job.writers->removeexifdates(row.path, 1);
-        });
-        if (!exif.written())
-            reasons << writeFailure(notPutBack, exif);
-    } catch (const std::exception& error) {
-        reasons << notPutBack + QStringLiteral(": ") + errorText(error);
-    }
+    writeExif(job, row, notPutBack, reasons, skips, [&] {
+        return row.loadedExifGood ? job.writers->updateexiftooldatenonstore(row.path, exifText, 1)
+                                  : job.writers->removeexifdates(row.path, 1);
+    });
     try {
         const WriteResult dates =
             job.writers->updatefiledatenew(row.path, creationTool, modificationTool, 1);
@@ -156,6 +159,7 @@ QStringList revertRow(RunJob& job, const RunRow& row) {
 // Runs one row's writes, turning every error into a reason on the failure list.
 template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, Write write) {
     QStringList reasons;
+    QStringList skips;
     try {
         if (!QFileInfo::exists(row.path)) {
             reasons << kFileMissing;
@@ -164,7 +168,7 @@ template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, 
             reasons << kNoFile;
         } else {
             const PathLocks::Hold hold(job.locks, lockKey(row.path));
-            reasons = write(row);
+            reasons = write(row, skips);
         }
     } catch (const std::exception& error) {
         reasons = QStringList{errorText(error)};
@@ -174,6 +178,8 @@ template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, 
     }
     if (!reasons.isEmpty())
         emit job.reporter->rowFailed(k, row.index, row.path, row.name, reasons.join(u' '));
+    for (const QString& skip : skips)
+        emit job.reporter->rowSkipped(k, row.index, row.path, row.name, skip);
 }
 
 } // namespace
@@ -189,7 +195,9 @@ void processall(const WorkerStart& start, int first, int last, int k) {
             ++count;
             emit job.reporter->rowStarted(k, row.name, count);
             job.pause(kRowShowPauseSeconds);
-            handleRow(job, row, k, [&](const RunRow& r) { return changeRow(job, r, k); });
+            handleRow(job, row, k, [&](const RunRow& r, QStringList& skips) {
+                return changeRow(job, r, k, skips);
+            });
             job.boliao[size_t(k - 1)] = i == last;
             QThread::yieldCurrentThread();
         }
@@ -208,8 +216,9 @@ void processrevertall(const WorkerStart& start) {
         for (int i = 0; i <= n; ++i) {
             if (job.stop.load())
                 break;
-            handleRow(job, start.rows->at(size_t(i)), 1,
-                      [&](const RunRow& r) { return revertRow(job, r); });
+            handleRow(job, start.rows->at(size_t(i)), 1, [&](const RunRow& r, QStringList& skips) {
+                return revertRow(job, r, skips);
+            });
             job.boliao[0] = i == n;
             QThread::yieldCurrentThread();
         }

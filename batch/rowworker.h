@@ -73,6 +73,10 @@ signals:
     void rowStarted(int k, const QString& name, int count);
     void rowFailed(int k, int index, const QString& path, const QString& name,
                    const QString& reason);
+    // A write of the row was left out on purpose (the embedded date of a type that is not
+    // written, exiftool missing): no failure; reason is the fact.
+    void rowSkipped(int k, int index, const QString& path, const QString& name,
+                    const QString& reason);
     // Worker k has left its range; flag is its completion flag, true when it handled the
     // last row of the range.
     void rangeDone(int k, bool flag);
@@ -106,7 +110,8 @@ struct WorkerStart {
 };
 
 // The worker body of a date-change run: rows first .. last of the work array on worker k.
-// Every error of a row puts its path and reason on the failure list and the worker goes on;
+// Every error of a row puts its path and reason on the failure list and the worker goes on
+// (an embedded date skipped on purpose is reported apart, as no failure);
 // it takes no further row once a stop is requested, and always reports that it is done.
 void processall(const WorkerStart& start, int first, int last, int k);
 

@@ -46,6 +46,7 @@ RunEngine::RunEngine(MediaListModel& model, MainState& list, RunHost& host, RunW
     state_.filelist.resize(-1, -1);
     connect(&reporter_, &RunReporter::rowStarted, this, &RunEngine::onRowStarted);
     connect(&reporter_, &RunReporter::rowFailed, this, &RunEngine::onRowFailed);
+    connect(&reporter_, &RunReporter::rowSkipped, this, &RunEngine::onRowSkipped);
     connect(&reporter_, &RunReporter::rangeDone, this, &RunEngine::onRangeDone);
     connect(&reporter_, &RunReporter::workerError, this, &RunEngine::onWorkerError);
 }
@@ -77,8 +78,7 @@ void RunEngine::startRun(bool selectedall) {
         state_.isrunning = false;
         return;
     }
-    state_.faillist.clear();
-    state_.failures.clear();
+    clearresults();
     host_.setBusyIndicatorVisible(true);
     ProgressWindow& window = progresswindow();
     window.setRunInProgress(true);
@@ -298,11 +298,26 @@ void RunEngine::onRowFailed(int k, int index, const QString& path, const QString
     state_.failures.push_back({index, path, name, reason});
 }
 
+void RunEngine::onRowSkipped(int k, int index, const QString& path, const QString& name,
+                             const QString& reason) {
+    (void)k;
+    state_.skipped.push_back({index, path, name, reason});
+}
+
+QStringList RunEngine::skipnotes() const {
+    QStringList notes;
+    for (const RunFailure& skip : state_.skipped)
+        if (!notes.contains(skip.reason))
+            notes << skip.reason;
+    return notes;
+}
+
 // The workers fail files in whatever order their threads run; the result lists them in the
 // order of the list.
 void RunEngine::sortfailures() {
-    std::stable_sort(state_.failures.begin(), state_.failures.end(),
-                     [](const RunFailure& a, const RunFailure& b) { return a.index < b.index; });
+    const auto byIndex = [](const RunFailure& a, const RunFailure& b) { return a.index < b.index; };
+    std::stable_sort(state_.failures.begin(), state_.failures.end(), byIndex);
+    std::stable_sort(state_.skipped.begin(), state_.skipped.end(), byIndex);
     state_.faillist.clear();
     for (const RunFailure& failure : state_.failures)
         state_.faillist << failure.path;
@@ -351,6 +366,12 @@ QString RunEngine::resultdetails() const {
         for (const RunFailure& failure : state_.failures)
             lines << failure.name + QStringLiteral(" (") + failure.path + QStringLiteral("): ") +
                          failure.reason;
+    }
+    const QStringList notes = skipnotes();
+    if (!notes.isEmpty()) {
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << notes;
     }
     if (!filetimes::canSetCreationTime() &&
         (rowsBegun_ > int(state_.failures.size()) || replacedFiles_ > 0)) {
@@ -436,8 +457,7 @@ void RunEngine::undoprecheck() {
     window.theprogress(0)->setValue(0);
     host_.setListEnabled(false);
     state_.boliao[0] = false;
-    state_.faillist.clear();
-    state_.failures.clear();
+    clearresults();
     window.theprogress(0)->setMaximum(std::max(1, state_.llistcount + 1));
     host_.setTimerRunning(true);
     state_.isreverting = true;
@@ -482,6 +502,9 @@ void RunEngine::revertcompletion() {
                 lines << failure.name + QStringLiteral(": ") + failure.reason;
             if (!newFiles.isEmpty())
                 lines << QString() << newFiles;
+            const QStringList notes = skipnotes();
+            if (!notes.isEmpty())
+                lines << QString() << notes;
             host_.showMessage(lines.join(u'\n'));
         }
     }
@@ -501,8 +524,13 @@ void RunEngine::clearworkarray() {
         return;
     state_.filelist.resize(-1, -1);
     state_.llistcount = -1;
+    clearresults();
+}
+
+void RunEngine::clearresults() {
     state_.faillist.clear();
     state_.failures.clear();
+    state_.skipped.clear();
 }
 
 void RunEngine::stopAndWait() {

@@ -33,8 +33,8 @@ inline constexpr const char* kNoBackupFolder =
     "Backups are on, but no backup folder is chosen. Choose one on the page \"Backup "
     "Properties\", or turn backups off.";
 inline constexpr const char* kNoCreationDateNote =
-    "This system cannot change a file's creation date, so only the modification and embedded "
-    "dates were changed.";
+    "This system cannot change a file's creation date, so no file got the creation date of the "
+    "list.";
 // After kNoCreationDateNote when the embedded-date write replaced files.
 inline constexpr const char* kNewFileNote =
     "A file whose embedded date was written is a new copy of it, and its creation date is the "
@@ -76,6 +76,9 @@ struct RunState {
     // The paths, and the details, of the files that the last run or revert could not change.
     QStringList faillist;
     std::vector<RunFailure> failures;
+    // The writes that the last run or revert left out on purpose, which are no failures: the
+    // reason is a fact such as the file's type not having its embedded date written.
+    std::vector<RunFailure> skipped;
     // The backup choice of the run: backups on and the trimmed folder text.
     bool ibackuporg = false;
     QString ibackuppath;
@@ -142,6 +145,11 @@ private:
     void onRowStarted(int k, const QString& name, int count);
     void onRowFailed(int k, int index, const QString& path, const QString& name,
                      const QString& reason);
+    void onRowSkipped(int k, int index, const QString& path, const QString& name,
+                      const QString& reason);
+    // Each reason of the skipped writes once, in the order of the list.
+    QStringList skipnotes() const;
+    void clearresults();
     void sortfailures();
     void onRangeDone(int k, bool flag);
     void onWorkerError(const QString& message);

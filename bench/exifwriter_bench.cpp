@@ -59,7 +59,16 @@ int main(int argc, char** argv) {
     QFile::copy(photo, xmpFile);
     QFile::copy(photo, toolFile);
 
-    std::vector<double> copy, blocks, xmp, exiftool;
+    // The dates that the route writes into this photo and reads back from its copy before the
+    // copy takes the photo's place.
+    const QStringList readBack{QStringLiteral("XMP-exif:DateTimeOriginal"),
+                               QStringLiteral("XMP-exif:DateTimeDigitized"),
+                               QStringLiteral("XMP-tiff:DateTime"),
+                               QStringLiteral("XMP-photoshop:DateCreated"),
+                               QStringLiteral("ExifIFD:DateTimeOriginal"),
+                               QStringLiteral("ExifIFD:CreateDate"),
+                               QStringLiteral("IFD0:ModifyDate")};
+    std::vector<double> copy, blocks, xmp, back, exiftool;
     // The XMP route's steps one by one, on a file of their own: the toolkit's read of the
     // packet, the facts that decide which tags are written, exiftool's copy, and the flush and
     // rename that put the copy in place.
@@ -86,6 +95,16 @@ int main(int argc, char** argv) {
         xmp.push_back(since(timer));
         if (!result.written() || result.route != qs::ExifRoute::Xmp || result.fallbackRun) {
             std::fprintf(stderr, "the XMP route did not write: %s\n", qPrintable(result.detail));
+            return 1;
+        }
+
+        // The read-back on its own: one command of the same kept exiftool.
+        timer.restart();
+        const auto values =
+            qs::imagedestination::tagValues(xmpFile, readBack, qs::imagedestination::Scan::Whole);
+        back.push_back(since(timer));
+        if (values.value(QStringLiteral("ExifIFD:DateTimeOriginal")) != date) {
+            std::fprintf(stderr, "the read-back did not find the date\n");
             return 1;
         }
 
@@ -135,7 +154,7 @@ int main(int argc, char** argv) {
 
     qs::keptexiftool::endAll();
     const double copyMs = median(copy), blockMs = median(blocks), xmpMs = median(xmp),
-                 toolMs = median(exiftool);
+                 backMs = median(back), toolMs = median(exiftool);
     std::printf("photo: %s, %lld bytes, %d rounds (medians)\n", qPrintable(photo),
                 static_cast<long long>(QFile(photo).size()), rounds);
     std::printf("plain copy (std::filesystem::copy_file)   %8.2f ms\n", copyMs);
@@ -146,6 +165,8 @@ int main(int argc, char** argv) {
     std::printf("  its steps: the toolkit's packet read %.2f ms, the facts through exiftool "
                 "%.2f ms, exiftool's copy %.2f ms, flush and rename %.2f ms\n",
                 median(packetRead), median(factsTool), median(toolCopy), median(replace));
+    std::printf("  of which the read-back of its dates     %8.2f ms  (one kept exiftool command)\n",
+                backMs);
     std::printf("exiftool -alldates -overwrite_original_in_place  %8.2f ms  %.1f x the XMP route "
                 "(goal: at least 10 x)\n",
                 toolMs, toolMs / xmpMs);

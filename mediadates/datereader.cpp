@@ -9,12 +9,16 @@
 
 #include <QFileInfo>
 #include <atomic>
+#include <ctime>
 
 namespace qs {
 
 namespace {
 std::atomic<long long> toolReadTimeoutMs{kToolReadTimeout.count()};
 std::atomic<bool> keptReads{true};
+
+// 1904-01-01 00:00:00 UTC, where QuickTime's dates count from.
+constexpr std::time_t kQuickTimeZero = -2082844800;
 
 const QString kGood = QStringLiteral("good");
 const QString kBad = QStringLiteral("bad");
@@ -27,19 +31,24 @@ bool exists(const QString& path) {
     return QFileInfo::exists(path);
 }
 
-// The embedded date through the image-properties reader: Exif DateTimeDigitized.
+// The embedded date through the image-properties reader: the capture date, Exif
+// DateTimeOriginal, and DateTimeDigitized when that holds no date. Phones are known to fill
+// DateTimeDigitized with a fixed junk date beside a true DateTimeOriginal.
 void readImageProperties(const QString& path, filedates& dates) {
     dates.exiftest = kBad;
     if (isGpr(path))
         return;
-    const auto text = imagesource::exifDateTimeDigitized(path);
-    if (!text)
-        return;
-    try {
-        dates.exifdate = sqldatetodate(*text);
-        dates.exiftest = kGood;
-    } catch (const DateTextError&) {
-        dates.exifdate = dates.creationdate;
+    const imagesource::ExifDateTexts texts = imagesource::exifDateTexts(path);
+    for (const std::optional<QString>& text : {texts.original, texts.digitized}) {
+        if (!text)
+            continue;
+        try {
+            dates.exifdate = sqldatetodate(*text);
+            dates.exiftest = kGood;
+            return;
+        } catch (const DateTextError&) {
+            dates.exifdate = dates.creationdate;
+        }
     }
 }
 
@@ -52,8 +61,11 @@ void readWithTool(const QString& path, const QString& kind, filedates& dates) {
         return;
     const bool gpr = kind == QStringLiteral("pic") && isGpr(path);
     const QString tag = gpr ? QStringLiteral("DateTimeOriginal") : QStringLiteral("CreateDate");
-    const QStringList arguments{places::pathArgument(path), u'-' + tag, QStringLiteral("-a"),
-                                QStringLiteral("-S")};
+    QStringList arguments{places::pathArgument(path), u'-' + tag, QStringLiteral("-a"),
+                          QStringLiteral("-S")};
+    // QuickTime stores its dates in UTC; exiftool shows them in local time only when told.
+    if (kind == QStringLiteral("mov"))
+        arguments << QStringLiteral("-api") << QStringLiteral("QuickTimeUTC");
     QString text;
     // The thread's kept exiftool answers in milliseconds; one that cannot answer (it could not
     // start, died or hung) gives way to a run of its own, whose output is the same.
@@ -76,7 +88,11 @@ void readWithTool(const QString& path, const QString& kind, filedates& dates) {
     if (!matchesexifpattern(text))
         return;
     try {
-        dates.exifdate = sqldatetodate(text);
+        const DateValue found = sqldatetodate(text);
+        // A QuickTime date of 0 means none; read as UTC it is the format's first moment.
+        if (kind == QStringLiteral("mov") && found == DateValue::fromTime(kQuickTimeZero))
+            return;
+        dates.exifdate = found;
         dates.exiftest = kGood;
     } catch (const DateTextError&) {
         dates.exifdate = dates.creationdate;

@@ -59,6 +59,73 @@ std::time_t DateValue::toTime() const {
     return std::mktime(&local);
 }
 
+DateValue DateValue::onLocalClock() const {
+    const auto moment = localtime::localMoment(year_, month_, day_, hour_, minute_, second_);
+    if (!moment)
+        return *this;
+    // The first moment after a gap always shows a later wall clock than the time asked for;
+    // a moment that the date type cannot show (DateValue()) never does.
+    const DateValue shown = fromTime(*moment);
+    return shown > *this ? shown : *this;
+}
+
+namespace {
+// The local zone's offset from UTC at a moment, in seconds; none when the system cannot say.
+std::optional<long> offsetAt(std::time_t moment) {
+    struct tm local {};
+    if (::localtime_r(&moment, &local) == nullptr)
+        return std::nullopt;
+    return local.tm_gmtoff;
+}
+
+qint64 wallSecondsOf(const DateValue& value) {
+    return localtime::detail::wallSeconds(value.year(), value.month(), value.day(), value.hour(),
+                                          value.minute(), value.second());
+}
+} // namespace
+
+const LocalClock::Gaps& LocalClock::gapsOf(int year) {
+    auto found = gaps_.find(year);
+    if (found != gaps_.end())
+        return *found;
+    Gaps gaps;
+    // Offsets are sampled every six hours from two days before the year to two days after it
+    // (no zone changes its offset twice within six hours); where the offset grows, the moment
+    // of the change is found to the second, and the clock skips from the old offset's wall
+    // time to the new one's.
+    constexpr qint64 kStep = 6 * 3600;
+    constexpr qint64 kMargin = 2 * 86400;
+    const qint64 from = localtime::detail::wallSeconds(year, 1, 1, 0, 0, 0) - kMargin;
+    const qint64 to = localtime::detail::wallSeconds(year + 1, 1, 1, 0, 0, 0) + kMargin;
+    std::optional<long> before = offsetAt(std::time_t(from));
+    for (qint64 t = from; before && t < to; t += kStep) {
+        const std::optional<long> after = offsetAt(std::time_t(t + kStep));
+        if (!after)
+            break;
+        if (*after > *before) {
+            qint64 low = t;          // still the old offset
+            qint64 high = t + kStep; // the new one
+            while (high - low > 1) {
+                const qint64 middle = low + (high - low) / 2;
+                const std::optional<long> at = offsetAt(std::time_t(middle));
+                (at && *at == *before ? low : high) = middle;
+            }
+            gaps.emplace_back(high + *before, high + *after);
+        }
+        before = after;
+    }
+    return *gaps_.insert(year, std::move(gaps));
+}
+
+DateValue LocalClock::shown(const DateValue& value) {
+    const qint64 wall = wallSecondsOf(value);
+    for (const auto& [first, end] : gapsOf(value.year())) {
+        if (wall >= first && wall < end)
+            return value.addSeconds(end - wall).value_or(value);
+    }
+    return value;
+}
+
 std::optional<DateValue> DateValue::addSeconds(qint64 seconds) const {
     const qint64 total = qint64(hour_) * 3600 + minute_ * 60 + second_ + seconds;
     qint64 days = total / kSecondsPerDay;

@@ -2,12 +2,15 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QTime>
 #include <compare>
 #include <ctime>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace qs {
 
@@ -32,6 +35,11 @@ public:
     // uses too (platform/localtime.h): a time in a spring-forward gap is the first moment
     // after the gap.
     std::time_t toTime() const;
+    // The wall clock as the local zone shows it: a time in a spring-forward gap becomes the
+    // first moment after the gap (the moment toTime gives), so that a date shown in the list,
+    // written into a file's metadata and set as its file date names one moment. Every other
+    // time stays as it is.
+    DateValue onLocalClock() const;
 
     int year() const { return year_; }
     int month() const { return month_; }
@@ -76,6 +84,23 @@ private:
     int hour_ = 0;
     int minute_ = 0;
     int second_ = 0;
+};
+
+// DateValue::onLocalClock for many dates in a row, as fast as a list-wide command over ten
+// thousand rows needs: the gaps of the local clock are found once per year (from the zone's
+// offsets, as the system reports them) and kept, so a change of the zone afterwards is not
+// seen; make one per command.
+class LocalClock {
+public:
+    DateValue shown(const DateValue& value);
+
+private:
+    // The gaps whose wall-clock seconds (localtime.h's count) lie in or near the year: each
+    // from its first skipped second to the first second after it.
+    using Gaps = std::vector<std::pair<qint64, qint64>>;
+    const Gaps& gapsOf(int year);
+
+    QHash<int, Gaps> gaps_;
 };
 
 } // namespace qs

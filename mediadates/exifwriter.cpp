@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -43,7 +44,25 @@ const QStringList kPhotoListExtensions{
     QStringLiteral(".3G2"),  QStringLiteral(".3GP2"), QStringLiteral(".ORF"),
     QStringLiteral(".NEF")};
 
+// The files among these that are built as QuickTime files (movie header, tracks and media with
+// their own dates): "-time:all=" sets the track and media dates to zero there, so they are
+// given the date as the video list gives it.
+const QStringList kQuickTimePhotoListExtensions{QStringLiteral(".3GP"), QStringLiteral(".3GPP"),
+                                                QStringLiteral(".3G2"), QStringLiteral(".3GP2"),
+                                                QStringLiteral(".CR3")};
+
 const QString kGone = QStringLiteral("There is no file at this path.");
+
+// QuickTime stores its dates in UTC; exiftool converts from and to local time only when told,
+// with the option and its value as two arguments.
+const QStringList kQuickTimeUtc{QStringLiteral("-api"), QStringLiteral("QuickTimeUTC")};
+
+// A QuickTime date is a 32-bit count of seconds from 1904-01-01 UTC, which ends at
+// 2040-02-06 06:28:15 UTC. Readers disagree on counts before 1970 (ffprobe reads 1969-07-20 as
+// 2035, exiftool without QuickTimeUTC takes such a count for one from 1970) and exiftool reads
+// 1970-01-01 00:00:00 as no date, so only the moments in between are written.
+constexpr std::time_t kFirstQuickTimeMoment = 1;
+constexpr std::time_t kLastQuickTimeMoment = 2212122495;
 
 QStringList photoArguments(const QString& path, const QString& date) {
     return {places::pathArgument(path), QStringLiteral("-time:all="),
@@ -51,8 +70,18 @@ QStringList photoArguments(const QString& path, const QString& date) {
             QStringLiteral("-m")};
 }
 
-// The quote after each "=" is part of the argument, and "-api QuickTimeUTC" is one argument:
-// the date reader reads video dates back as they are written with exactly this list.
+// The photo list for a QuickTime-based file: the track and media dates after the others.
+QStringList quickTimePhotoArguments(const QString& path, const QString& date) {
+    QStringList arguments = photoArguments(path, date);
+    const qsizetype tail = arguments.indexOf(QStringLiteral("-overwrite_original_in_place"));
+    QStringList added;
+    for (const char* tag : {"-quicktime:TrackCreateDate=", "-quicktime:TrackModifyDate=",
+                            "-quicktime:MediaCreateDate=", "-quicktime:MediaModifyDate="})
+        added << QString::fromLatin1(tag) + date;
+    return arguments.mid(0, tail) + added + kQuickTimeUtc + arguments.mid(tail);
+}
+
+// The quote after each "=" is part of the argument.
 QStringList videoArguments(const QString& path, const QString& date) {
     QStringList arguments{places::pathArgument(path), QStringLiteral("-time:all=")};
     for (const char* tag :
@@ -62,9 +91,24 @@ QStringList videoArguments(const QString& path, const QString& date) {
           "-quicktime:MediaCreateDate='", "-quicktime:MediaModifyDate='", "-xmp:CreateDate='",
           "-xmp:ModifyDate='"})
         arguments << QString::fromLatin1(tag) + date;
-    arguments << QStringLiteral("-api QuickTimeUTC")
-              << QStringLiteral("-overwrite_original_in_place") << QStringLiteral("-m");
+    arguments << kQuickTimeUtc << QStringLiteral("-overwrite_original_in_place")
+              << QStringLiteral("-m");
     return arguments;
+}
+
+// Why the date cannot go into the QuickTime file at path; empty when it can.
+QString quickTimeRefusal(const QString& path, const QString& date) {
+    std::time_t moment = 0;
+    try {
+        moment = sqldatetodate(date).toTime();
+    } catch (const DateTextError&) {
+        return QStringLiteral("\"%1\" is no date.").arg(date);
+    }
+    if (moment >= kFirstQuickTimeMoment && moment <= kLastQuickTimeMoment)
+        return QString();
+    return QStringLiteral("%1 files hold dates only from 1970-01-01 to 2040-02-06 (UTC); the file "
+                          "was left as it was.")
+        .arg(QFileInfo(path).suffix().toUpper());
 }
 
 // One exiftool run of its own, waited for to its end, then the fixed pause.
@@ -165,27 +209,66 @@ ExifWriteResult fallbackRun(const QString& path, const QString& date, qint64 wor
     return result;
 }
 
-// Makes the copy with the changes and puts it in the file's place. False, with the reason in
-// result, when exiftool made no complete copy; the file is then as it was.
-bool writeCopy(const QString& target, qint64 worker, const QList<imagedestination::Change>& changes,
-               ExifWriteResult& result) {
+// How a copy with the changes went.
+enum class CopyOutcome {
+    Replaced,   // the copy holds every change and has taken the file's place
+    NotMade,    // exiftool made no complete copy
+    Incomplete, // the copy lacks some of the changed dates and was not put in place
+};
+
+// The dates among the changes that the copy does not hold, by exiftool's tag names: one read
+// of the copy, so that a copy that exiftool made while it skipped part of the file (over a
+// warning, say) never replaces the photo.
+QStringList missingDates(const QString& copy, const QList<imagedestination::Change>& changes) {
+    using namespace imagedestination;
+    QStringList tags;
+    for (const Change& change : changes)
+        if (isDate(change.property) && !tags.contains(tagName(change.property)))
+            tags << tagName(change.property);
+    const QMap<QString, QString> values = tagValues(copy, tags, Scan::Whole);
+    QStringList missing;
+    for (const Change& change : changes) {
+        const QString tag = tagName(change.property);
+        if (isDate(change.property) && !missing.contains(tag) &&
+            !values.value(tag).startsWith(assignedValue(change)))
+            missing << tag;
+    }
+    return missing;
+}
+
+// Makes the copy with the changes and puts it in the file's place when it holds every changed
+// date. Otherwise result says why and the file is as it was.
+CopyOutcome writeCopy(const QString& target, qint64 worker,
+                      const QList<imagedestination::Change>& changes, ExifWriteResult& result) {
     imagedestination::TemporaryCopy copy(target, QStringLiteral("ptemp") + QString::number(worker));
+    const auto messages = [&] {
+        const QString text = copy.report().messages();
+        return text.isEmpty() ? text : u' ' + text;
+    };
     if (!copy.write(changes)) {
         result.outcome = WriteResult::Outcome::Failed;
         result.detail = QStringLiteral("No copy with the new date could be made; the file was "
-                                       "left as it was.");
-        const QString messages = copy.report().messages();
-        if (!messages.isEmpty())
-            result.detail += u' ' + messages;
-        return false;
+                                       "left as it was.") +
+                        messages();
+        return CopyOutcome::NotMade;
+    }
+    const QStringList missing = missingDates(copy.path(), changes);
+    if (!missing.isEmpty()) {
+        result.outcome = WriteResult::Outcome::Failed;
+        result.detail = QStringLiteral("exiftool could not write %1; the file was left as it was.")
+                            .arg(missing.join(QStringLiteral(", "))) +
+                        messages();
+        return CopyOutcome::Incomplete;
     }
     copy.replaceMediaFile();
-    return true;
+    result.outcome = WriteResult::Outcome::Written;
+    return CopyOutcome::Replaced;
 }
 
 // The four XMP dates, their counterparts in the Exif block, the IPTC block's date and time
 // when the file has that block, and the XMP basic schema's dates that the file already has;
-// the XMP toolkit tag stays as the file has it.
+// the XMP toolkit tag stays as the file has it, and the Photoshop digest of the IPTC block
+// stays current when it was.
 QList<imagedestination::Change> xmpChanges(const QString& target, const QString& date) {
     using imagedestination::Change;
     using imagedestination::Property;
@@ -199,13 +282,19 @@ QList<imagedestination::Change> xmpChanges(const QString& target, const QString&
     const QString toolkit = QStringLiteral("XMP-x:XMPToolkit");
     const QString created = QStringLiteral("XMP-xmp:CreateDate");
     const QString modified = QStringLiteral("XMP-xmp:ModifyDate");
-    const auto values = imagedestination::tagValues(
-        target, {QStringLiteral("IPTC:all"), created, modified, toolkit});
+    const QString digest = QStringLiteral("Photoshop:IPTCDigest");
+    const QString currentDigest = QStringLiteral("File:CurrentIPTCDigest");
+    const auto values =
+        imagedestination::tagValues(target, {QStringLiteral("IPTC:all"), created, modified, toolkit,
+                                             digest, QStringLiteral("CurrentIPTCDigest")});
     const bool iptc = std::any_of(values.keyBegin(), values.keyEnd(), [](const QString& key) {
         return key.startsWith(QStringLiteral("IPTC:"));
     });
-    if (iptc)
+    if (iptc) {
         changes << Change{Property::IimDateCreated, date} << Change{Property::IimTimeCreated, date};
+        if (!values.value(digest).isEmpty() && values.value(digest) == values.value(currentDigest))
+            changes << Change{Property::IptcDigest, QStringLiteral("new")};
+    }
     if (values.contains(created))
         changes << Change{Property::XmpCreateDate, date};
     if (values.contains(modified))
@@ -237,18 +326,20 @@ ExifWriteResult xmpRoute(const QString& path, const QString& date, qint64 worker
     }
     if (!found) {
         result.outcome = WriteResult::Outcome::Skipped;
-        result.detail = QStringLiteral("The XMP toolkit found no metadata in this file.");
+        result.detail = QStringLiteral(
+            "The XMP toolkit finds no metadata in some photos, so their embedded date is not "
+            "written.");
         return result;
     }
     try {
-        if (!writeCopy(target, worker, xmpChanges(target, date), result))
-            return result;
+        // A copy that exiftool cannot make is the toolkit's failing write: exiftool's own
+        // list rewrites the dates instead.
+        if (writeCopy(target, worker, xmpChanges(target, date), result) == CopyOutcome::NotMade)
+            return fallbackRun(path, date, worker, ExifRoute::Xmp, result.detail);
     } catch (const Error& error) {
         result.outcome = WriteResult::Outcome::Failed;
         result.detail = error.message() + QStringLiteral(" The file was left as it was.");
-        return result;
     }
-    result.outcome = WriteResult::Outcome::Written;
     return result;
 }
 
@@ -263,18 +354,16 @@ ExifWriteResult imageCopyRoute(const QString& path, const QString& date, qint64 
     }
     try {
         using imagedestination::Property;
-        if (!writeCopy(target, worker,
-                       {{Property::TiffDateTime, date},
-                        {Property::IptcDateCreated, date},
-                        {Property::IptcDigitalCreationDate, date},
-                        {Property::ExifDateTimeDigitized, date},
-                        {Property::ExifDateTimeOriginal, date}},
-                       result))
-            return result;
+        writeCopy(target, worker,
+                  {{Property::TiffDateTime, date},
+                   {Property::IptcDateCreated, date},
+                   {Property::IptcDigitalCreationDate, date},
+                   {Property::ExifDateTimeDigitized, date},
+                   {Property::ExifDateTimeOriginal, date}},
+                  result);
     } catch (const Error& error) {
         return fallbackRun(path, date, worker, ExifRoute::ImageCopy, error.message());
     }
-    result.outcome = WriteResult::Outcome::Written;
     return result;
 }
 
@@ -288,8 +377,18 @@ ExifWriteResult toolRoute(const QString& path, const QString& date, qint64 worke
         result.outcome = WriteResult::Outcome::Failed;
         return result;
     }
+    const bool quickTime = video || endsWithAny(path, kQuickTimePhotoListExtensions);
+    if (quickTime) {
+        result.detail = quickTimeRefusal(path, date);
+        if (!result.detail.isEmpty()) {
+            result.outcome = WriteResult::Outcome::Failed;
+            return result;
+        }
+    }
     const WriteResult written = writeWithTool(target, worker, [&](const QString& file) {
-        return video ? videoArguments(file, date) : photoArguments(file, date);
+        if (video)
+            return videoArguments(file, date);
+        return quickTime ? quickTimePhotoArguments(file, date) : photoArguments(file, date);
     });
     result.outcome = written.outcome;
     result.detail = written.detail;
@@ -359,7 +458,7 @@ ExifWriteResult removeDates(const QString& path, qint64 worker, ExifRoute route)
         return result;
     }
     try {
-        if (!writeCopy(target, worker, removals, result))
+        if (writeCopy(target, worker, removals, result) != CopyOutcome::Replaced)
             return result;
     } catch (const Error& error) {
         result.outcome = WriteResult::Outcome::Failed;
@@ -375,7 +474,7 @@ ExifWriteResult removeDates(const QString& path, qint64 worker, ExifRoute route)
 ExifRoute routeFor(const QString& path, QString& why) {
     places::supportFolder();
     if (!QFileInfo(places::exiftoolPath()).isFile()) {
-        why = QStringLiteral("exiftool is missing.");
+        why = QStringLiteral("exiftool is missing, so no embedded date is written.");
         return ExifRoute::None;
     }
     // A folder is not a media file: exiftool would rewrite every file inside it.
@@ -391,7 +490,10 @@ ExifRoute routeFor(const QString& path, QString& why) {
         return ExifRoute::ToolVideo;
     if (endsWithAny(path, kPhotoListExtensions))
         return ExifRoute::ToolPhoto;
-    why = QStringLiteral("The embedded date of this type of file is not written.");
+    const QString type = QFileInfo(path).suffix().toUpper();
+    why = type.isEmpty()
+              ? QStringLiteral("The embedded date of files without an extension is not written.")
+              : QStringLiteral("The embedded date of %1 files is not written.").arg(type);
     return ExifRoute::None;
 }
 } // namespace

@@ -34,7 +34,10 @@ struct ExifWriteResult : WriteResult {
 // and permissions and its extended attributes, so that the file is old or new at every moment.
 // Refused: a file that the user may not write, a file without any write bit (also for root),
 // and a file with more than one name (hard links), which a new file would part. A result is
-// Written only when exiftool reports the copy made.
+// Written only when exiftool reports the copy made, and on the XMP and image-copy routes only
+// when the copy, read back, holds every date written. QuickTime-based files (the video list's
+// types, 3GP, 3G2, CR3) get their dates in UTC, and a date that their 32-bit fields cannot hold
+// (before 1970-01-01 or after 2040-02-06 06:28:15 UTC) is refused, the file untouched.
 // Throws qs::Error when exiftool cannot be started for a one-shot run.
 ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date, qint64 worker);
 

@@ -60,6 +60,8 @@ const char* toolTag(Property property) {
         return "IPTC:TimeCreated";
     case Property::XmpToolkit:
         return "XMP-x:XMPToolkit";
+    case Property::IptcDigest:
+        return "Photoshop:IPTCDigest";
     }
     return "";
 }
@@ -231,13 +233,20 @@ QString tagName(Property property) {
     return QString::fromLatin1(toolTag(property));
 }
 
-QString toolAssignment(const Change& change) {
-    QString value = change.value;
+QString assignedValue(const Change& change) {
     if (change.property == Property::IimDateCreated)
-        value = value.left(10);
-    else if (change.property == Property::IimTimeCreated)
-        value = value.mid(11);
-    return u'-' + tagName(change.property) + u'=' + value;
+        return change.value.left(10);
+    if (change.property == Property::IimTimeCreated)
+        return change.value.mid(11);
+    return change.value;
+}
+
+QString toolAssignment(const Change& change) {
+    return u'-' + tagName(change.property) + u'=' + assignedValue(change);
+}
+
+bool isDate(Property property) {
+    return property != Property::XmpToolkit && property != Property::IptcDigest;
 }
 
 QString ToolReport::messages() const {
@@ -273,9 +282,10 @@ ToolReport runTool(const QStringList& arguments) {
     return report;
 }
 
-QMap<QString, QString> tagValues(const QString& path, const QStringList& tags) {
-    QStringList arguments{QStringLiteral("-j"), QStringLiteral("-G1"), QStringLiteral("-n"),
-                          QStringLiteral("-fast2")};
+QMap<QString, QString> tagValues(const QString& path, const QStringList& tags, Scan scan) {
+    QStringList arguments{QStringLiteral("-j"), QStringLiteral("-G1"), QStringLiteral("-n")};
+    if (scan == Scan::Fast)
+        arguments << QStringLiteral("-fast2");
     for (const QString& tag : tags)
         arguments << u'-' + tag;
     arguments << places::pathArgument(path);
@@ -387,7 +397,7 @@ TemporaryCopy::~TemporaryCopy() {
 }
 
 bool TemporaryCopy::write(const QList<Change>& changes) {
-    QStringList arguments{QStringLiteral("-o"), places::pathArgument(path_)};
+    QStringList arguments{QStringLiteral("-m"), QStringLiteral("-o"), places::pathArgument(path_)};
     bool toolkitGiven = false;
     for (const Change& change : changes) {
         arguments << toolAssignment(change);

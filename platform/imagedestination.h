@@ -31,6 +31,7 @@ enum class Property {
     IimDateCreated, // the IPTC block's own DateCreated (the date part of the value)
     IimTimeCreated, // and TimeCreated (the time part)
     XmpToolkit,     // XMP-x:XMPToolkit, a text (empty: none)
+    IptcDigest,     // Photoshop:IPTCDigest; "new" is the digest of the IPTC block as written
 };
 
 struct Change {
@@ -38,8 +39,13 @@ struct Change {
     QString value; // EXIF date text, YYYY:MM:DD HH:MM:SS
 };
 
-// exiftool's "group:name" of the tag of a property, e.g. "ExifIFD:DateTimeOriginal".
+// Whether the property holds a date, which a write can be checked for.
+bool isDate(Property property);
+// exiftool's "group:name" of the property, e.g. "ExifIFD:DateTimeOriginal".
 QString tagName(Property property);
+// The value that the change assigns: the date part or the time part for the IPTC block's two
+// tags, the value itself otherwise.
+QString assignedValue(const Change& change);
 
 // exiftool's assignment for one change, e.g. "-ExifIFD:DateTimeOriginal=2021:05:04 13:00:00".
 // exiftool writes no IPTC block into a HEIF-based file and skips IPTC tags there without a
@@ -61,9 +67,14 @@ struct ToolReport {
 // when that process cannot answer.
 ToolReport runTool(const QStringList& arguments);
 
+// How much of a file tagValues reads: Fast stops where the metadata usually ends (it misses
+// the blocks that exiftool itself puts behind a HEIF file's picture data), Whole reads all.
+enum class Scan { Fast, Whole };
+
 // The values of the tags that the file holds, by exiftool's "group:name", in exiftool's
 // numeric form; a tag such as "IPTC:all" stands for every tag of the group.
-QMap<QString, QString> tagValues(const QString& path, const QStringList& tags);
+QMap<QString, QString> tagValues(const QString& path, const QStringList& tags,
+                                 Scan scan = Scan::Fast);
 
 // Why a file with names (hard links) more than one is not replaced: a new file would take
 // only one of them.
@@ -108,6 +119,8 @@ public:
     // changes; without it, the tag is copied from the file, which costs a second read. True when
     // exiftool produced a complete copy; a partial copy of a failed run is removed and
     // report() says why. Throws PlatformError when exiftool cannot be started.
+    // exiftool ignores its minor errors here (-m), as on its own route: without -m a minor
+    // problem of the file stops the write, or makes exiftool skip a block of it.
     bool write(const QList<Change>& changes);
     const ToolReport& report() const { return report_; }
     // Whether the folder lacks the room for a copy of the media file.

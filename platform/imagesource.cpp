@@ -40,23 +40,33 @@ bool isRegularFile(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::optional<QString> exifDateTimeDigitized(const QString& path) {
+ExifDateTexts exifDateTexts(const QString& path) {
+    ExifDateTexts texts;
     if (!isRegularFile(path))
-        return std::nullopt;
+        return texts;
     initialize();
     try {
         auto image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(path).constData()));
         if (image.get() == nullptr)
-            return std::nullopt;
+            return texts;
         image->readMetadata();
         const Exiv2::ExifData& exif = image->exifData();
-        const auto entry = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeDigitized"));
-        if (entry == exif.end())
-            return std::nullopt;
-        return QString::fromStdString(entry->toString());
+        const auto text = [&exif](const char* key) -> std::optional<QString> {
+            const auto entry = exif.findKey(Exiv2::ExifKey(key));
+            if (entry == exif.end())
+                return std::nullopt;
+            return QString::fromStdString(entry->toString());
+        };
+        texts.original = text("Exif.Photo.DateTimeOriginal");
+        texts.digitized = text("Exif.Photo.DateTimeDigitized");
     } catch (const std::exception&) {
-        return std::nullopt;
+        return {};
     }
+    return texts;
+}
+
+std::optional<QString> exifDateTimeDigitized(const QString& path) {
+    return exifDateTexts(path).digitized;
 }
 
 namespace {

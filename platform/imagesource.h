@@ -15,9 +15,16 @@ bool isRegularFile(const QString& path);
 // every reader calls it, and start-up calls it early.
 void initialize();
 
-// The Exif DateTimeDigitized text of the file's first image, exactly as stored.
-// None when the file cannot be opened as an image, has no properties, no Exif block or
-// no such entry.
+// The Exif DateTimeOriginal and DateTimeDigitized texts of the file's first image, exactly as
+// stored, from one read of the file. Each is none when the file cannot be opened as an image,
+// has no properties, no Exif block or no such entry.
+struct ExifDateTexts {
+    std::optional<QString> original;
+    std::optional<QString> digitized;
+};
+ExifDateTexts exifDateTexts(const QString& path);
+
+// The DateTimeDigitized text alone, as exifDateTexts reads it.
 std::optional<QString> exifDateTimeDigitized(const QString& path);
 
 // How far hasFirstImage goes to prove a file's first image.

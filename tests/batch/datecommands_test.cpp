@@ -1,6 +1,7 @@
 #include "batch/datecommands.h"
 #include "mediadates/datetexts.h"
 #include "medialist/mediarow.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/printers.h"
 
 #include <QSignalSpy>
@@ -361,12 +362,11 @@ TEST_F(DateCommands, SpreadWithNoTickedKindChangesNoDate) {
     expectRowsConsistent();
 }
 
-// A wall-clock time that the local zone skips stays that wall-clock time: no command
-// turns it into an invalid date or an empty cell.
-TEST_F(DateCommands, DaylightSavingGapRowsStayValid) {
-    const QByteArray oldZone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    ::tzset();
+// A result that the local clock skips becomes the first moment after the gap, in the list and
+// in every kind alike, so that the embedded date and the file date that a run sets from it
+// name one moment; a time that is not skipped stays as it is.
+TEST_F(DateCommands, ResultsInADaylightSavingGapBecomeTheFirstMomentAfterIt) {
+    const qs::test::LocalZone zone("Europe/Berlin");
     addRow("2021-03-28 02:30:00", "2021-03-27 02:30:00", "2021-03-28 01:59:30");
 
     VariableDateValues shift;
@@ -378,7 +378,7 @@ TEST_F(DateCommands, DaylightSavingGapRowsStayValid) {
     fixed.creation = {at(2021, 3, 28), at(2000, 1, 1, 2, 15, 0), true, true};
     fixed.modification.date = at(2021, 3, 28);
     changeFixedDatesAll(model, fixed);
-    EXPECT_EQ(targets(0), QStringList({q("2021-03-28 02:15:00"), q("2021-03-28 02:30:00"),
+    EXPECT_EQ(targets(0), QStringList({q("2021-03-28 03:00:00"), q("2021-03-28 03:00:00"),
                                        q("2021-03-28 01:59:30")}));
 
     addRows(2);
@@ -387,20 +387,42 @@ TEST_F(DateCommands, DaylightSavingGapRowsStayValid) {
     spread.step = 30;
     spread.exif = true;
     spreadDatesAll(model, spread);
-    EXPECT_EQ(targets(1)[2], q("2021-03-28 02:00:00"));
-    EXPECT_EQ(targets(2)[2], q("2021-03-28 02:00:30"));
-    setalltodate(model, q("creationdate"));
-    EXPECT_EQ(targets(0), QStringList(3, q("2021-03-28 02:15:00")));
-    expectRowsConsistent();
-    for (int row = 0; row < 3; ++row)
-        for (int kind = 0; kind < 3; ++kind)
-            EXPECT_FALSE(model.cell(row, iCreationDate + kind).trimmed().isEmpty());
+    EXPECT_EQ(targets(0)[2], q("2021-03-28 01:59:30"));
+    EXPECT_EQ(targets(1)[2], q("2021-03-28 03:00:00"));
+    EXPECT_EQ(targets(2)[2], q("2021-03-28 03:00:00"));
 
-    if (oldZone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", oldZone);
-    ::tzset();
+    // A time that occurs twice in autumn is a real time and stays.
+    fixed = {};
+    fixed.creation = {at(2021, 10, 31), at(2000, 1, 1, 2, 30, 0), true, true};
+    fixed.modification.date = at(2021, 10, 31);
+    changeFixedDatesAll(model, fixed);
+    EXPECT_EQ(targets(2)[0], q("2021-10-31 02:30:00"));
+    setalltodate(model, q("creationdate"));
+    EXPECT_EQ(targets(1), QStringList(3, q("2021-10-31 02:30:00")));
+    expectRowsConsistent();
+}
+
+// The spread across the spring change: 02:00 and 02:30 do not exist on 28 March 2021 in Berlin,
+// and the rows that land there show, and will be given, 03:00 in all three kinds.
+TEST_F(DateCommands, SpreadAcrossTheSpringChangeNamesRealMoments) {
+    const qs::test::LocalZone zone("Europe/Berlin");
+    addRows(9);
+    IncrementalDateValues spread;
+    spread.startDate = spread.startTime = at(2021, 3, 27, 23, 30);
+    spread.step = 30;
+    spread.unit = StepUnit::Minutes;
+    spread.creation = spread.modification = spread.exif = true;
+    spreadDatesAll(model, spread);
+    const char* expected[] = {"2021-03-27 23:30:00", "2021-03-28 00:00:00", "2021-03-28 00:30:00",
+                              "2021-03-28 01:00:00", "2021-03-28 01:30:00", "2021-03-28 03:00:00",
+                              "2021-03-28 03:00:00", "2021-03-28 03:00:00", "2021-03-28 03:30:00"};
+    for (int row = 0; row < 9; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(targets(row), QStringList(3, q(expected[row])));
+        const DateValue date = sqldatetodate(q(expected[row]));
+        EXPECT_EQ(DateValue::fromTime(date.toTime()), date) << "the file date is the same moment";
+    }
+    expectRowsConsistent();
 }
 
 // ------------------------------------------------------------------------ Set All

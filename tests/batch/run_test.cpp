@@ -1,5 +1,6 @@
 // The date-change run and the revert run: the thread split, the row worker with stand-in and
 // real writers, the completion, backups, the revert, and runs and reverts that must wait.
+#include "batch/datecommands.h"
 #include "batch/progresswindow.h"
 #include "batch/threadsplit.h"
 #include "tests/batch/runfixture.h"
@@ -758,6 +759,100 @@ TEST_F(RealRun, APipeOrFolderWhereAFileWasListedIsAFailureAndNothingIsWritten) {
             QDir().rmdir(path);
             QFile::remove(path);
         }
+}
+
+// Dates spread across the spring change: what the list shows, what the run writes into the
+// photo and the file date that it sets are one moment, also for the rows whose time the local
+// clock skips.
+TEST_F(RealRun, ListEmbeddedDateAndFileDateAgreeAcrossTheSpringChange) {
+    const LocalZone zone("Europe/Berlin");
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        paths << makeImage(media.path(), QStringLiteral("IMG_%1.jpg").arg(i));
+        writeTags(paths.last(), {QStringLiteral("-alldates=2019:05:06 07:08:09")});
+        addRow(paths.last(), kLoaded, kLoaded);
+    }
+    IncrementalDateValues spread;
+    spread.startDate = spread.startTime = *DateValue::make(2021, 3, 28, 1, 0, 0);
+    spread.step = 30;
+    spread.unit = StepUnit::Minutes;
+    spread.creation = spread.modification = spread.exif = true;
+    spreadDatesAll(model, spread);
+
+    runAndWait();
+
+    EXPECT_TRUE(engine.state().failures.empty())
+        << progresswindow().resultdetails()->toPlainText().toStdString();
+    const char* expected[] = {"2021-03-28 01:00:00", "2021-03-28 01:30:00", "2021-03-28 03:00:00",
+                              "2021-03-28 03:00:00"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QString target = QString::fromLatin1(expected[i]);
+        EXPECT_EQ(model.cell(i, sExifDate), target);
+        EXPECT_EQ(model.cell(i, iModificationDate), sqldatetodate(target).displayText());
+        EXPECT_EQ(tagValue(paths[i], QStringLiteral("DateTimeOriginal")),
+                  sqldatetodateexiftool(target));
+        EXPECT_EQ(DateValue::fromTime(*filetimes::modificationTime(paths[i])),
+                  sqldatetodate(target));
+    }
+}
+
+// A write that the system leaves out on purpose is no failure: only the file that is really
+// not changed is counted and listed; the skipped embedded date is said once, as a fact of the
+// file's type (or of the missing exiftool), in the run's result and in the revert's.
+TEST_F(RealRun, SkippedEmbeddedDatesAreSaidOnceAndNotCountedAsFailures) {
+    const QString photo = makeImage(media.path(), QStringLiteral("photo.jpg"));
+    const QString clip = makeVideo(media.path(), QStringLiteral("clip.mts"));
+    const QString clip2 = makeVideo(media.path(), QStringLiteral("clip 2.MTS"));
+    const QString raw = file(QStringLiteral("scan.3fr"));
+    QFile::rename(makeImage(media.path(), QStringLiteral("scan.tif"), QSize(568, 190)), raw);
+    const QString gone = makeImage(media.path(), QStringLiteral("gone.jpg"));
+    for (const QString& path : {photo, clip, clip2, raw, gone})
+        addRow(path, kLoaded, kTarget);
+    QFile::remove(gone);
+    const QString mts = QStringLiteral("The embedded date of MTS files is not written.");
+    const QString hasselblad = QStringLiteral("The embedded date of 3FR files is not written.");
+
+    runAndWait();
+
+    const RunState& state = engine.state();
+    EXPECT_EQ(state.faillist, QStringList{gone});
+    EXPECT_EQ(state.skipped.size(), 3u);
+    ProgressWindow& window = progresswindow();
+    EXPECT_EQ(window.thestatus()->text(),
+              QStringLiteral("All Done\n\n1 file could not be changed."));
+    const QString details = window.resultdetails()->toPlainText();
+    EXPECT_EQ(details.count(mts), 1) << details.toStdString();
+    EXPECT_EQ(details.count(hasselblad), 1) << details.toStdString();
+    EXPECT_FALSE(details.contains(QStringLiteral("clip.mts"))) << details.toStdString();
+    EXPECT_TRUE(details.startsWith(QStringLiteral("gone.jpg (") + gone)) << details.toStdString();
+    for (const QString& path : {photo, clip, clip2, raw})
+        EXPECT_EQ(filetimes::modificationTime(path), timeOf(kTarget)) << path.toStdString();
+    EXPECT_EQ(tagValue(photo, QStringLiteral("DateTimeOriginal")), sqldatetodateexiftool(kTarget));
+
+    // Without exiftool no embedded date is written; the photos get their file dates all the
+    // same, and nothing is called failed.
+    QFile::remove(app.exiftool());
+    revertAndWait();
+    EXPECT_TRUE(state.failures.size() == 1 && state.failures[0].path == gone);
+    EXPECT_EQ(host.status, QStringLiteral("Status : 1 File could not be Reverted"));
+    ASSERT_FALSE(host.messages.isEmpty());
+    const QString message = host.messages.last();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("1 file could not be reverted:\ngone.jpg: ")))
+        << message.toStdString();
+    EXPECT_EQ(message.count(QStringLiteral("exiftool is missing")), 1) << message.toStdString();
+    for (const QString& path : {photo, clip, raw})
+        EXPECT_EQ(filetimes::modificationTime(path), timeOf(kLoaded)) << path.toStdString();
+
+    model.removeAllRows();
+    addRow(photo, kLoaded, kTarget);
+    runAndWait();
+    EXPECT_TRUE(state.failures.empty());
+    EXPECT_EQ(window.thestatus()->text(), QStringLiteral("All Done"));
+    EXPECT_TRUE(window.resultdetails()->toPlainText().startsWith(
+        QStringLiteral("exiftool is missing, so no embedded date is written.")))
+        << window.resultdetails()->toPlainText().toStdString();
+    EXPECT_EQ(filetimes::modificationTime(photo), timeOf(kTarget));
 }
 
 } // namespace

@@ -150,8 +150,10 @@ TEST_F(ChangeNow, AVideoGetsThePresetWhenExiftoolIsMissingOrSaysNoDate) {
     run({mp4}, "EXIF Date", at(2002, 2, 2, 2, 2, 2));
     EXPECT_EQ(modified(mp4), at(2002, 2, 2, 2, 2, 2));
     ASSERT_EQ(app.standInCalls().size(), 1);
-    EXPECT_EQ(app.standInCalls()[0], (QStringList{mp4, QStringLiteral("-CreateDate"),
-                                                  QStringLiteral("-a"), QStringLiteral("-S")}));
+    EXPECT_EQ(
+        app.standInCalls()[0],
+        (QStringList{mp4, QStringLiteral("-CreateDate"), QStringLiteral("-a"), QStringLiteral("-S"),
+                     QStringLiteral("-api"), QStringLiteral("QuickTimeUTC")}));
 }
 
 TEST_F(ChangeNow, DatesBefore1971GoThroughDatetackAndLaterOnesDirectly) {

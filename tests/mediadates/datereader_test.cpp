@@ -73,6 +73,88 @@ TEST_F(DateReader, PhotoWithDateTimeDigitizedNeedsNoTool) {
     EXPECT_TRUE(app.standInCalls().isEmpty());
 }
 
+// The capture date comes first: phones fill DateTimeDigitized with a fixed junk date beside
+// the true DateTimeOriginal, and older cameras write DateTimeOriginal alone.
+TEST_F(DateReader, CaptureDateFirstThenDigitizedThenExiftool) {
+    app.linkRealExiftool();
+    struct Case {
+        const char* name;
+        QStringList tags;
+        std::optional<DateValue> expected;
+    };
+    const QList<Case> cases{
+        {"original only.jpg",
+         {QStringLiteral("-ExifIFD:DateTimeOriginal=2013:06:07 08:09:10")},
+         at(2013, 6, 7, 8, 9, 10)},
+        {"junk digitized.jpg",
+         {QStringLiteral("-ExifIFD:DateTimeOriginal=2013:06:07 08:09:10"),
+          QStringLiteral("-ExifIFD:CreateDate=2002:12:08 12:00:00")},
+         at(2013, 6, 7, 8, 9, 10)},
+        {"digitized only.jpg",
+         {QStringLiteral("-ExifIFD:CreateDate=2002:12:08 12:00:00")},
+         at(2002, 12, 8, 12, 0, 0)},
+        {"original no date.jpg",
+         {QStringLiteral("-n"), QStringLiteral("-ExifIFD:DateTimeOriginal=0000:00:00 00:00:00"),
+          QStringLiteral("-ExifIFD:CreateDate=2011:01:02 03:04:05")},
+         at(2011, 1, 2, 3, 4, 5)},
+        {"xmp only.jpg",
+         {QStringLiteral("-XMP-xmp:CreateDate=2012:03:04 05:06:07")},
+         at(2012, 3, 4, 5, 6, 7)},
+        {"no date.jpg", {QStringLiteral("-IFD0:Artist=Ana Ruiz")}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeImage(media.path(), QString::fromLatin1(c.name), QSize(190, 568));
+        writeTags(path, c.tags);
+        const filedates dates = getfiledate(path, QStringLiteral("pic"));
+        if (c.expected) {
+            EXPECT_EQ(dates.exiftest, QStringLiteral("good"));
+            EXPECT_EQ(dates.exifdate, *c.expected);
+        } else {
+            EXPECT_EQ(dates.exiftest, QStringLiteral("bad"));
+            EXPECT_EQ(dates.exifdate, dates.creationdate);
+        }
+    }
+}
+
+// QuickTime dates are UTC; the reader shows them on the local clock, through the kept exiftool
+// and a one-shot run alike.
+TEST_F(DateReader, VideoDatesAreUtcReadOnTheLocalClock) {
+    app.linkRealExiftool();
+    const QString mp4 =
+        makeVideo(media.path(), QStringLiteral("clip.mp4"), QStringLiteral("2019-05-06T07:08:09Z"));
+    const QString mov =
+        makeVideo(media.path(), QStringLiteral("clip.mov"), QStringLiteral("2019-01-02T03:04:05Z"));
+    const QString phone =
+        makeVideo(media.path(), QStringLiteral("clip.3gp"), QStringLiteral("2019-01-02T03:04:05Z"));
+    // Its dates are 0, which read as UTC would be 1904-01-01: no date.
+    const QString undated = makeVideo(media.path(), QStringLiteral("no date.mov"));
+    struct Case {
+        const char* zone;
+        DateValue summer; // 2019-05-06 07:08:09 UTC
+        DateValue winter; // 2019-01-02 03:04:05 UTC
+    };
+    const Case cases[] = {
+        {"UTC", at(2019, 5, 6, 7, 8, 9), at(2019, 1, 2, 3, 4, 5)},
+        {"Europe/Berlin", at(2019, 5, 6, 9, 8, 9), at(2019, 1, 2, 4, 4, 5)},
+        {"America/Los_Angeles", at(2019, 5, 6, 0, 8, 9), at(2019, 1, 1, 19, 4, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const LocalZone zone(c.zone);
+        for (const bool kept : {true, false}) {
+            setkepttoolreads(kept);
+            EXPECT_EQ(getfiledate(mp4, QStringLiteral("mov")).exifdate, c.summer);
+            EXPECT_EQ(getfiledate(mov, QStringLiteral("mov")).exifdate, c.winter);
+            EXPECT_EQ(getfiledate(phone, QStringLiteral("mov")).exifdate, c.winter);
+            const filedates none = getfiledate(undated, QStringLiteral("mov"));
+            EXPECT_EQ(none.exiftest, QStringLiteral("bad"));
+            EXPECT_EQ(none.exifdate, none.creationdate);
+        }
+        setkepttoolreads(true);
+    }
+}
+
 TEST_F(DateReader, DamagedDateTimeDigitizedIsBadNotJunk) {
     app.installStandInExiftool(QString());
     const QString path = makeImage(media.path(), QStringLiteral("odd.jpg"));
@@ -144,7 +226,8 @@ TEST_F(DateReader, ToolArgumentsByKind) {
     EXPECT_EQ(calls[0], (QStringList{gpr, QStringLiteral("-DateTimeOriginal"), QStringLiteral("-a"),
                                      QStringLiteral("-S")}));
     EXPECT_EQ(calls[1], (QStringList{clip, QStringLiteral("-CreateDate"), QStringLiteral("-a"),
-                                     QStringLiteral("-S")}));
+                                     QStringLiteral("-S"), QStringLiteral("-api"),
+                                     QStringLiteral("QuickTimeUTC")}));
     EXPECT_EQ(calls[2][0], photo);
 }
 

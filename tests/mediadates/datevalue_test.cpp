@@ -75,6 +75,49 @@ TEST(DateValue, PointInTimeUsesTheLocalZone) {
     });
 }
 
+// A time that the local clock skips becomes the first moment after the gap; the commands' fast
+// finder of the gaps agrees with that rule everywhere, in zones that skip an hour, half an hour
+// (Lord Howe) or a whole day (Samoa at the end of 2011).
+TEST(DateValue, TimesInAGapOfTheLocalClockBecomeTheFirstMomentAfterIt) {
+    struct Case {
+        const char* zone;
+        DateValue asked;
+        DateValue shown;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", at(2021, 3, 28, 2, 0, 0), at(2021, 3, 28, 3, 0, 0)},
+        {"Europe/Berlin", at(2021, 3, 28, 2, 59, 59), at(2021, 3, 28, 3, 0, 0)},
+        {"Europe/Berlin", at(2021, 3, 28, 1, 59, 59), at(2021, 3, 28, 1, 59, 59)},
+        {"Europe/Berlin", at(2021, 3, 28, 3, 0, 0), at(2021, 3, 28, 3, 0, 0)},
+        {"Europe/Berlin", at(2021, 10, 31, 2, 30, 0), at(2021, 10, 31, 2, 30, 0)},
+        {"America/Los_Angeles", at(2021, 3, 14, 2, 30, 0), at(2021, 3, 14, 3, 0, 0)},
+        {"Australia/Lord_Howe", at(2021, 10, 3, 2, 15, 0), at(2021, 10, 3, 2, 30, 0)},
+        {"Pacific/Apia", at(2011, 12, 30, 12, 0, 0), at(2011, 12, 31, 0, 0, 0)},
+        {"UTC", at(2021, 3, 28, 2, 30, 0), at(2021, 3, 28, 2, 30, 0)},
+    };
+    for (const Case& c : cases) {
+        inZone(c.zone, [&] {
+            SCOPED_TRACE(testing::Message() << c.zone << ' ' << c.asked.sqlText().toStdString());
+            EXPECT_EQ(c.asked.onLocalClock(), c.shown);
+            LocalClock clock;
+            EXPECT_EQ(clock.shown(c.asked), c.shown);
+            EXPECT_EQ(DateValue::fromTime(c.asked.toTime()), c.shown);
+        });
+    }
+    const std::pair<const char*, int> years[] = {{"Europe/Berlin", 2021},
+                                                 {"America/Los_Angeles", 2021},
+                                                 {"Australia/Lord_Howe", 2021},
+                                                 {"Pacific/Apia", 2011}};
+    for (const auto& [zone, year] : years) {
+        inZone(zone, [&, year = year] {
+            LocalClock clock;
+            for (DateValue t = at(year, 1, 1); t.year() == year; t = *t.addSeconds(7 * 60 + 13))
+                ASSERT_EQ(clock.shown(t), t.onLocalClock())
+                    << zone << ' ' << t.sqlText().toStdString();
+        });
+    }
+}
+
 TEST(DateValue, DisplayTextIsTheShortDateWithFourDigitYearAndTheLongTimeWithoutZone) {
     struct Case {
         const char* locale;

@@ -1,4 +1,5 @@
 #include "mediadates/datereader.h"
+#include "mediadates/datetexts.h"
 #include "mediadates/exifwriter.h"
 #include "platform/imagesource.h"
 #include "platform/places.h"
@@ -17,8 +18,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -64,6 +67,23 @@ QStringList withCopy(QStringList call, const QString& path, int worker) {
 const QString kFindCopy = QStringLiteral(
     "copy=; prev=; for a in \"$@\"; do [ \"$prev\" = -o ] && copy=$a; prev=$a; done\n");
 
+// The photo list of the files that are built as QuickTime files: their track and media dates
+// too, in UTC.
+QStringList quickTimePhotoList(const QString& path) {
+    return {path,
+            QStringLiteral("-time:all="),
+            QStringLiteral("-alldates=2021:05:04 13:00:07"),
+            QStringLiteral("-quicktime:TrackCreateDate=2021:05:04 13:00:07"),
+            QStringLiteral("-quicktime:TrackModifyDate=2021:05:04 13:00:07"),
+            QStringLiteral("-quicktime:MediaCreateDate=2021:05:04 13:00:07"),
+            QStringLiteral("-quicktime:MediaModifyDate=2021:05:04 13:00:07"),
+            QStringLiteral("-api"),
+            QStringLiteral("QuickTimeUTC"),
+            QStringLiteral("-o"),
+            QStringLiteral("COPY"),
+            QStringLiteral("-m")};
+}
+
 QStringList videoList(const QString& path) {
     return {path,
             QStringLiteral("-time:all="),
@@ -80,7 +100,8 @@ QStringList videoList(const QString& path) {
             QStringLiteral("-quicktime:MediaModifyDate='2021:05:04 13:00:07"),
             QStringLiteral("-xmp:CreateDate='2021:05:04 13:00:07"),
             QStringLiteral("-xmp:ModifyDate='2021:05:04 13:00:07"),
-            QStringLiteral("-api QuickTimeUTC"),
+            QStringLiteral("-api"),
+            QStringLiteral("QuickTimeUTC"),
             QStringLiteral("-o"),
             QStringLiteral("COPY"),
             QStringLiteral("-m")};
@@ -250,14 +271,174 @@ TEST_F(ExifWriter, XmpRouteChangesTheDatesOfJpegAndDngAndNothingElse) {
                            QStringLiteral("rich dates.JPEG"), QStringLiteral("rich.jpg")}));
 }
 
+namespace {
+// Changes the bytes of a photo's Exif block: the first occurrence of what, searched from the
+// start of the block, becomes with.
+void patchExif(const QString& path, const QByteArray& what, const QByteArray& with) {
+    QByteArray bytes = readAll(path);
+    const qsizetype exif = bytes.indexOf(QByteArray("Exif\0\0", 6));
+    ASSERT_GT(exif, 0);
+    const qsizetype at = bytes.indexOf(what, exif);
+    ASSERT_GT(at, 0);
+    bytes.replace(at, with.size(), with);
+    writeAll(path, bytes);
+}
+
+// Whether exiftool, as it is called without -m, writes a copy of the photo with a new date.
+bool writesWithoutIgnoringMinorErrors(const QString& path, const QString& scratch) {
+    const QString copy = scratch + QStringLiteral("/probe.") + QFileInfo(path).suffix();
+    QFile::remove(copy);
+    int status = 0;
+    run(QStringLiteral(QS_EXIFTOOL_PROGRAM),
+        {QStringLiteral("-o"), copy, QStringLiteral("-IFD0:ModifyDate=2021:05:04 13:00:07"), path},
+        &status);
+    const bool made = QFileInfo::exists(copy);
+    QFile::remove(copy);
+    return made;
+}
+} // namespace
+
+// exiftool stops at a minor problem of a photo (one camera writes the Exif block's name in
+// capitals) unless it is told to ignore it, which is how it rewrites the other types too; a
+// photo that it still cannot write goes to exiftool's own list, which fails as well here.
+TEST_F(ExifWriter, XmpRouteIgnoresMinorProblemsAndFallsBackWhenNoCopyCanBeMade) {
+    app.linkRealExiftool();
+    const QStringList tags{QStringLiteral("-ExifIFD:DateTimeOriginal=2001:02:03 04:05:06"),
+                           QStringLiteral("-IFD0:Software=Camera Firmware 1.2"),
+                           QStringLiteral("-XMP-dc:Title=Harbour")};
+    const QString minor = makeImage(media.path(), QStringLiteral("DSC00001.JPG"), QSize(568, 190));
+    writeTags(minor, tags);
+    patchExif(minor, QByteArray("Exif\0\0", 6), QByteArray("EXIF\0\0", 6));
+    EXPECT_FALSE(writesWithoutIgnoringMinorErrors(minor, scratch.path()));
+
+    ExifWriteResult result = updateexiftooldatenonstore(minor, kDate, 2);
+    EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+    EXPECT_EQ(result.route, ExifRoute::Xmp);
+    EXPECT_FALSE(result.fallbackRun);
+    for (const char* tag : {"ExifIFD:DateTimeOriginal", "IFD0:ModifyDate",
+                            "XMP-exif:DateTimeOriginal", "XMP-photoshop:DateCreated"})
+        EXPECT_EQ(tagValue(minor, QString::fromLatin1(tag)), kDate) << tag;
+    EXPECT_EQ(tagValue(minor, QStringLiteral("XMP-dc:Title")), QStringLiteral("Harbour"));
+    EXPECT_TRUE(imagesource::hasFirstImage(minor, Decode::Full));
+    EXPECT_EQ(getfiledate(minor, QStringLiteral("pic")).exifdate, kValue);
+
+    // An entry of IFD0 with no valid format stops exiftool even so.
+    const QString bad = makeImage(media.path(), QStringLiteral("bad entry.jpg"));
+    writeTags(bad, tags);
+    patchExif(bad, QByteArray("\x01\x31\x00\x02", 4), QByteArray("\x01\x31\x00\x00", 4));
+    const QByteArray before = readAll(bad);
+    result = updateexiftooldatenonstore(bad, kDate, 2);
+    EXPECT_EQ(result.outcome, Outcome::Failed);
+    EXPECT_TRUE(result.fallbackRun);
+    EXPECT_TRUE(result.detail.contains(QStringLiteral("Bad format")))
+        << result.detail.toStdString();
+    EXPECT_EQ(readAll(bad), before);
+    EXPECT_EQ(entries(media.path()),
+              (QStringList{QStringLiteral("DSC00001.JPG"), QStringLiteral("bad entry.jpg")}));
+}
+
+// Before the copy replaces the photo it is read back: a copy in which exiftool skipped the XMP
+// packet over a warning (as it does without -m on an attribute that it cannot keep) is not put
+// in place, and the result names the dates that are missing.
+TEST_F(ExifWriter, ACopyThatLacksAWrittenDateNeverReplacesThePhoto) {
+    const QString packet = scratch.filePath(QStringLiteral("packet.xmp"));
+    writeAll(packet, "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                     "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                     "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+                     "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+                     "xmlns:exif='http://ns.adobe.com/exif/1.0/' xmlns:office='urn:x-office'>\n"
+                     "<exif:DateTimeOriginal>2001-02-03T04:05:06</exif:DateTimeOriginal>\n"
+                     "<dc:subject office:note='kept by an editor'><rdf:Bag><rdf:li>harbour</rdf:li>"
+                     "</rdf:Bag></dc:subject>\n"
+                     "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>");
+    const QString path = makeImage(media.path(), QStringLiteral("edited.jpg"), QSize(190, 568));
+    writeTags(path, {QStringLiteral("-xmp<=") + packet,
+                     QStringLiteral("-ExifIFD:DateTimeOriginal=2001:02:03 04:05:06")});
+    const QByteArray before = readAll(path);
+
+    // exiftool as it runs without -m: it still writes the Exif block and makes the copy.
+    app.installStandInExiftool(QStringLiteral("for a; do shift; [ \"$a\" = -m ] || set -- \"$@\" "
+                                              "\"$a\"; done\nexec '%1' \"$@\"")
+                                   .arg(QStringLiteral(QS_EXIFTOOL_PROGRAM)));
+    ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+    EXPECT_EQ(result.outcome, Outcome::Failed);
+    EXPECT_FALSE(result.fallbackRun);
+    for (const char* tag : {"XMP-exif:DateTimeOriginal", "XMP-exif:DateTimeDigitized",
+                            "XMP-tiff:DateTime", "XMP-photoshop:DateCreated"})
+        EXPECT_TRUE(result.detail.contains(QString::fromLatin1(tag)))
+            << tag << ": " << result.detail.toStdString();
+    EXPECT_FALSE(result.detail.contains(QStringLiteral("ExifIFD:DateTimeOriginal")));
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(entries(media.path()), QStringList{QStringLiteral("edited.jpg")});
+
+    app.linkRealExiftool();
+    result = updateexiftooldatenonstore(path, kDate, 1);
+    EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+    EXPECT_EQ(tagValue(path, QStringLiteral("XMP-exif:DateTimeOriginal")), kDate);
+    EXPECT_EQ(tagValue(path, QStringLiteral("XMP-dc:Subject")), QStringLiteral("harbour"));
+}
+
+// The Photoshop digest of the IPTC block tells other programs whether the XMP is in step with
+// it: current before the write, current after it; otherwise as it was.
+TEST_F(ExifWriter, TheIptcDigestStaysCurrentWhenItWas) {
+    app.linkRealExiftool();
+    const QString digest = QStringLiteral("Photoshop:IPTCDigest");
+    const QString current = QStringLiteral("File:CurrentIPTCDigest");
+    const QStringList iptc{QStringLiteral("-IPTC:Keywords=harbour"),
+                           QStringLiteral("-IPTC:DateCreated=2001:02:03"),
+                           QStringLiteral("-XMP-dc:Title=Harbour")};
+    enum Digest { Current, Stale, None };
+    for (const Digest kind : {Current, Stale, None}) {
+        SCOPED_TRACE(int(kind));
+        const QString path = makeImage(media.path(), QStringLiteral("iptc %1.jpg").arg(int(kind)));
+        writeTags(path, iptc);
+        if (kind != None)
+            writeTags(path, {QStringLiteral("-Photoshop:IPTCDigest=new")});
+        if (kind == Stale)
+            writeTags(path, {QStringLiteral("-IPTC:Keywords=dawn")});
+        const QJsonObject before = allTags(path);
+        ASSERT_EQ(before.contains(digest), kind != None);
+        if (kind != None) {
+            ASSERT_EQ(before.value(digest) == before.value(current), kind == Current);
+        }
+
+        const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+        EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+        const QJsonObject after = allTags(path);
+        EXPECT_EQ(after.value(QStringLiteral("IPTC:DateCreated")).toString(), kDate.left(10));
+        EXPECT_NE(after.value(current), before.value(current));
+        switch (kind) {
+        case Current:
+            EXPECT_EQ(after.value(digest), after.value(current));
+            break;
+        case Stale:
+            EXPECT_EQ(after.value(digest), before.value(digest));
+            break;
+        case None:
+            EXPECT_FALSE(after.contains(digest));
+            break;
+        }
+    }
+}
+
 TEST_F(ExifWriter, RouteAndArgumentListFollowTheEndOfTheName) {
     app.installStandInExiftool(QString());
-    enum Expect { Xmp, VideoList, PhotoList, Nothing };
+    enum Expect { Xmp, VideoList, PhotoList, QuickTimePhotoList, Nothing };
     const std::pair<const char*, Expect> cases[] = {
-        {"photo.jpg", Xmp},      {"Photo.JPG", Xmp},      {"photo.Jpg", Xmp},
-        {"clip.mov", VideoList}, {"CLIP.MOV", VideoList}, {"clip.mqv", VideoList},
-        {"clip.avi", PhotoList}, {"clip.3gp", PhotoList}, {"x.cr2", PhotoList},
-        {"clip.mts", Nothing},   {"clip.mpg", Nothing},   {"photo.3fr", Nothing},
+        {"photo.jpg", Xmp},
+        {"Photo.JPG", Xmp},
+        {"photo.Jpg", Xmp},
+        {"clip.mov", VideoList},
+        {"CLIP.MOV", VideoList},
+        {"clip.mqv", VideoList},
+        {"clip.avi", PhotoList},
+        {"x.cr2", PhotoList},
+        {"clip.3gp", QuickTimePhotoList},
+        {"clip.3G2", QuickTimePhotoList},
+        {"IMG_1.CR3", QuickTimePhotoList},
+        {"clip.mts", Nothing},
+        {"clip.mpg", Nothing},
+        {"photo.3fr", Nothing},
     };
     qsizetype seen = 0;
     for (const auto& [name, expect] : cases) {
@@ -276,11 +457,15 @@ TEST_F(ExifWriter, RouteAndArgumentListFollowTheEndOfTheName) {
         seen += calls.size();
         switch (expect) {
         case Xmp:
-            // exiftool writes a copy there (the stand-in makes none), with neither list.
+            // exiftool writes a copy there with neither list; the stand-in makes none, which
+            // is the toolkit's failing write: the photo list follows.
             EXPECT_EQ(result.route, ExifRoute::Xmp);
             EXPECT_EQ(result.outcome, Outcome::Failed) << result.detail.toStdString();
-            for (const QStringList& call : calls)
+            EXPECT_TRUE(result.fallbackRun);
+            ASSERT_FALSE(calls.isEmpty());
+            for (const QStringList& call : calls.mid(0, calls.size() - 1))
                 EXPECT_NE(call.value(0), path);
+            EXPECT_EQ(withCopy(calls.last(), path, 1), photoList(path));
             EXPECT_EQ(readAll(path), before);
             break;
         case VideoList:
@@ -289,9 +474,11 @@ TEST_F(ExifWriter, RouteAndArgumentListFollowTheEndOfTheName) {
             EXPECT_EQ(withCopy(calls[0], path, 1), videoList(path));
             break;
         case PhotoList:
+        case QuickTimePhotoList:
             EXPECT_EQ(result.route, ExifRoute::ToolPhoto);
             ASSERT_EQ(calls.size(), 1);
-            EXPECT_EQ(withCopy(calls[0], path, 1), photoList(path));
+            EXPECT_EQ(withCopy(calls[0], path, 1),
+                      expect == PhotoList ? photoList(path) : quickTimePhotoList(path));
             break;
         case Nothing:
             EXPECT_EQ(result.route, ExifRoute::None);
@@ -506,11 +693,11 @@ TEST_F(ExifWriter, HeicStaysAsItWasWhenNoCompleteCopyIsMade) {
         EXPECT_EQ(entries(media.path()), QStringList{QStringLiteral("Photo.HEIF")});
         const QList<QStringList> calls = app.standInCalls();
         ASSERT_EQ(calls.size(), 1);
-        ASSERT_EQ(calls[0].size(), 12);
-        EXPECT_EQ(calls[0][0], QStringLiteral("-o"));
-        EXPECT_TRUE(QRegularExpression(u'^' + copy + u'$').match(calls[0][1]).hasMatch())
-            << calls[0][1].toStdString();
-        EXPECT_EQ(calls[0].mid(2),
+        ASSERT_EQ(calls[0].size(), 13);
+        EXPECT_EQ(calls[0].mid(0, 2), (QStringList{QStringLiteral("-m"), QStringLiteral("-o")}));
+        EXPECT_TRUE(QRegularExpression(u'^' + copy + u'$').match(calls[0][2]).hasMatch())
+            << calls[0][2].toStdString();
+        EXPECT_EQ(calls[0].mid(3),
                   (QStringList{
                       QStringLiteral("-IFD0:ModifyDate=2021:05:04 13:00:07"),
                       QStringLiteral("-XMP-photoshop:DateCreated=2021:05:04 13:00:07"),
@@ -529,9 +716,9 @@ TEST_F(ExifWriter, HeicStaysAsItWasWhenNoCompleteCopyIsMade) {
 TEST_F(ExifWriter, FilesThatVanishDuringTheWriteAreReportedAndNothingIsLeft) {
     // The stand-in removes the file while it "writes" it; on the image-copy route it writes a
     // complete copy first.
-    app.installStandInExiftool(QStringLiteral(
-        "if [ \"$1\" = -o ]; then eval last=\\${$#}; cp \"$last\" \"$2\"; rm -f \"$last\"; "
-        "else rm -f \"$1\"; fi"));
+    app.installStandInExiftool(
+        kFindCopy + QStringLiteral("if [ \"$1\" = -m ]; then eval last=\\${$#}; cp \"$last\" "
+                                   "\"$copy\"; rm -f \"$last\"; else rm -f \"$1\"; fi"));
     const QString heic = makeHeic(media.path(), QStringLiteral("photo.heic"));
     writeAll(file(QStringLiteral("x.cr2")), "stand-in raw photo");
     for (const QString& path : {heic, file(QStringLiteral("x.cr2"))}) {
@@ -560,6 +747,137 @@ TEST_F(ExifWriter, VideosGetTheirQuickTimeDates) {
     }
     EXPECT_EQ(entries(media.path()),
               (QStringList{QStringLiteral("Clip.MOV"), QStringLiteral("clip.mp4")}));
+}
+
+namespace {
+// Every date tag of a file as exiftool shows it on the local clock (QuickTime dates read as
+// UTC), by "group:name", the file system's own left out.
+std::map<QString, QString> localDates(const QString& path) {
+    const QJsonDocument document = QJsonDocument::fromJson(
+        exiftool({QStringLiteral("-api"), QStringLiteral("QuickTimeUTC"), QStringLiteral("-j"),
+                  QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-time:all"), path}));
+    std::map<QString, QString> dates;
+    const QJsonObject found = document.array().at(0).toObject();
+    for (auto it = found.begin(); it != found.end(); ++it)
+        if (it.key() != QStringLiteral("SourceFile") &&
+            !it.key().startsWith(QStringLiteral("System:")))
+            dates[it.key()] = it.value().toString();
+    return dates;
+}
+
+// The creation time that ffprobe reads from a video's movie header, always UTC.
+QString ffprobeCreationTime(const QString& path) {
+    return QString::fromUtf8(
+               run(QStringLiteral("ffprobe"),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                    QStringLiteral("format_tags=creation_time"), QStringLiteral("-of"),
+                    QStringLiteral("default=nw=1:nk=1"), path}))
+        .trimmed();
+}
+
+// The moment of an EXIF date text on the local clock, as ffprobe writes it.
+QString utcText(const QString& date) {
+    return QDateTime::fromSecsSinceEpoch(sqldatetodate(date).toTime(), QTimeZone::utc())
+               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           QStringLiteral(".000000Z");
+}
+} // namespace
+
+// The date set is a moment of the local clock; QuickTime stores it in UTC, and every reader
+// (exiftool told so, ffprobe, the date reader) names that same moment, so the file names one
+// moment in all its date tags.
+TEST_F(ExifWriter, VideoDatesAreWrittenInUtc) {
+    app.linkRealExiftool();
+    const QString dates[] = {QStringLiteral("2001:02:03 04:05:06"),
+                             QStringLiteral("2019:07:14 22:30:15")};
+    for (const char* zoneName : {"Europe/Berlin", "America/Los_Angeles"}) {
+        const LocalZone zone(zoneName);
+        for (const char* name : {"clip.mp4", "Clip.MOV"}) {
+            for (const QString& date : dates) {
+                SCOPED_TRACE(testing::Message()
+                             << zoneName << ' ' << name << ' ' << date.toStdString());
+                const QString path = makeVideo(media.path(), QString::fromLatin1(name),
+                                               QStringLiteral("2010-01-01T00:00:00Z"));
+                const ExifWriteResult result = updateexiftooldatenonstore(path, date, 1);
+                ASSERT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+                const auto tags = localDates(path);
+                EXPECT_GE(tags.size(), 9u);
+                for (const auto& [tag, value] : tags)
+                    EXPECT_EQ(value.left(19), date) << tag.toStdString();
+                EXPECT_EQ(ffprobeCreationTime(path), utcText(date));
+                EXPECT_EQ(getfiledate(path, QStringLiteral("mov")).exifdate, sqldatetodate(date));
+                QFile::remove(path);
+            }
+        }
+    }
+}
+
+// A QuickTime date counts 32-bit seconds from 1904 UTC, and readers agree only from 1970 on:
+// a date outside is refused and the file is left untouched; the last moments inside are
+// written.
+TEST_F(ExifWriter, VideoDatesThatQuickTimeCannotHoldAreRefused) {
+    app.linkRealExiftool();
+    const LocalZone zone("Europe/Berlin"); // UTC+1 in winter
+    struct Case {
+        const char* name;
+        const char* date;
+        bool written;
+    };
+    const Case cases[] = {
+        {"moon.mp4", "1969:07:20 20:17:40", false},
+        {"late.mov", "2041:01:01 00:00:00", false},
+        {"epoch.mp4", "1970:01:01 01:00:00", false}, // 00:00:00 UTC reads as no date
+        {"first.mp4", "1970:01:01 01:00:01", true},
+        {"last.mov", "2040:02:06 07:28:15", true},
+        {"after last.mov", "2040:02:06 07:28:16", false},
+        {"phone.3gp", "1969:12:31 12:00:00", false},
+        {"camera.CR3", "2050:01:01 00:00:00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString date = QString::fromLatin1(c.date);
+        const QString path =
+            name.endsWith(QStringLiteral(".CR3"))
+                ? file(name)
+                : makeVideo(media.path(), name, QStringLiteral("2010-01-01T00:00:00Z"));
+        if (name.endsWith(QStringLiteral(".CR3")))
+            writeAll(path, "never read: the date is refused first");
+        const QByteArray before = readAll(path);
+        const ExifWriteResult result = updateexiftooldatenonstore(path, date, 1);
+        if (c.written) {
+            EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+            EXPECT_EQ(localDates(path).at(QStringLiteral("QuickTime:CreateDate")).left(19), date);
+        } else {
+            EXPECT_EQ(result.outcome, Outcome::Failed);
+            EXPECT_TRUE(result.detail.contains(QStringLiteral("1970-01-01 to 2040-02-06 (UTC)")))
+                << result.detail.toStdString();
+            EXPECT_EQ(readAll(path), before);
+        }
+    }
+    EXPECT_EQ(entries(media.path()).size(), int(std::size(cases)));
+}
+
+// "-time:all=" sets a QuickTime file's track and media dates to zero; a 3GP file that takes the
+// photo list gets them with the new date like a video.
+TEST_F(ExifWriter, NoDateOfA3gpFileBecomesZero) {
+    app.linkRealExiftool();
+    const LocalZone zone("Europe/Berlin");
+    const QString path = makeVideo(media.path(), QStringLiteral("VID_0001.3gp"),
+                                   QStringLiteral("2012-08-09T10:11:12Z"));
+    ASSERT_EQ(localDates(path).size(), 6u);
+    const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+    EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
+    EXPECT_EQ(result.route, ExifRoute::ToolPhoto);
+    const auto tags = localDates(path);
+    for (const char* tag :
+         {"QuickTime:CreateDate", "QuickTime:ModifyDate", "Track1:TrackCreateDate",
+          "Track1:TrackModifyDate", "Track1:MediaCreateDate", "Track1:MediaModifyDate"})
+        EXPECT_TRUE(tags.count(QString::fromLatin1(tag))) << tag;
+    for (const auto& [tag, value] : tags)
+        EXPECT_EQ(value.left(19), kDate) << tag.toStdString();
+    EXPECT_EQ(ffprobeCreationTime(path), utcText(kDate));
+    EXPECT_EQ(getfiledate(path, QStringLiteral("mov")).exifdate, kValue);
 }
 
 TEST_F(ExifWriter, NamesWithBlanksQuotesDashesAndAccents) {

@@ -1,5 +1,7 @@
 #include "tests/support/fixtures.h"
 
+#include "platform/keptexiftool.h"
+
 #include <QFileInfo>
 
 #include <QDir>
@@ -76,7 +78,8 @@ QString makeStill(const QString& folder, const QString& name, QSize size) {
                           jxl ? QStringLiteral("libjxl") : QStringLiteral("libopenjpeg")};
     if (!jxl)
         arguments << QStringLiteral("-format")
-                  << (suffix == QStringLiteral("j2c") ? QStringLiteral("j2k") : QStringLiteral("jp2"));
+                  << (suffix == QStringLiteral("j2c") ? QStringLiteral("j2k")
+                                                      : QStringLiteral("jp2"));
     arguments << QStringLiteral("-f") << QStringLiteral("image2") << path;
     int status = 0;
     run(QStringLiteral("ffmpeg"), arguments, &status);
@@ -86,13 +89,17 @@ QString makeStill(const QString& folder, const QString& name, QSize size) {
 
 QString makeVideo(const QString& folder, const QString& name, const QString& creationTime) {
     const QString path = folder + u'/' + name;
+    // A 3GPP file gets H.263, which takes only the phone sizes (QCIF here).
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    const bool phone = suffix.startsWith(QStringLiteral("3g"));
     QStringList arguments{QStringLiteral("-v"),
                           QStringLiteral("error"),
                           QStringLiteral("-y"),
                           QStringLiteral("-f"),
                           QStringLiteral("lavfi"),
                           QStringLiteral("-i"),
-                          QStringLiteral("testsrc=duration=2:size=160x120:rate=10"),
+                          QStringLiteral("testsrc=duration=2:size=%1:rate=10")
+                              .arg(phone ? QStringLiteral("176x144") : QStringLiteral("160x120")),
                           QStringLiteral("-pix_fmt"),
                           QStringLiteral("yuv420p")};
     if (!creationTime.isEmpty())
@@ -117,6 +124,22 @@ QString makeHeic(const QString& folder, const QString& name, bool thumbnail) {
     EXPECT_EQ(status, 0) << "heif-enc: " << errors.toStdString();
     QFile::remove(source);
     return path;
+}
+
+LocalZone::LocalZone(const char* zone)
+    : had_(qEnvironmentVariableIsSet("TZ")), previous_(qgetenv("TZ")) {
+    qputenv("TZ", zone);
+    ::tzset();
+    keptexiftool::endAll();
+}
+
+LocalZone::~LocalZone() {
+    if (had_)
+        qputenv("TZ", previous_);
+    else
+        qunsetenv("TZ");
+    ::tzset();
+    keptexiftool::endAll();
 }
 
 void setModificationTime(const QString& path, std::time_t when) {

@@ -24,7 +24,7 @@ QString tagValue(const QString& path, const QString& tag);
 // Writes tags, e.g. {"-ExifIFD:CreateDate=2019:05:06 07:08:09"}, in place.
 void writeTags(const QString& path, const QStringList& assignments);
 
-// A two-second MP4 or MOV (by the name's extension) made by ffmpeg, with a creation time
+// A two-second MP4, MOV or 3GP (by the name's extension) made by ffmpeg, with a creation time
 // such as "2019-05-06T07:08:09Z" when one is given.
 QString makeVideo(const QString& folder, const QString& name, const QString& creationTime = {});
 
@@ -39,6 +39,21 @@ QString makeStill(const QString& folder, const QString& name, QSize size = QSize
 // Runs a program and returns its standard output; exit status in *status when given.
 QByteArray run(const QString& program, const QStringList& arguments, int* status = nullptr,
                QByteArray* errors = nullptr);
+
+// The local time zone (TZ) for the life of the object, for this process and the programs it
+// starts; the previous zone comes back at its end. The kept exiftool processes, which read the
+// zone when they start, are ended both times.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone);
+    ~LocalZone();
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    bool had_;
+    QByteArray previous_;
+};
 
 // Sets the modification time of a file (the access time too).
 void setModificationTime(const QString& path, std::time_t when);
