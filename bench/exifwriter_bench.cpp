@@ -2,6 +2,7 @@
 // the file and against one exiftool run that writes the same dates, round by round.
 #include "mediadates/exifwriter.h"
 #include "platform/imagedestination.h"
+#include "platform/jpegmetadata.h"
 #include "platform/keptexiftool.h"
 #include "platform/places.h"
 #include "platform/xmpfiles.h"
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     // rename that put the copy in place.
     const QString stepsFile = work.filePath(QStringLiteral("steps.jpg"));
     QFile::copy(photo, stepsFile);
-    std::vector<double> packetRead, factsTool, toolCopy, replace;
+    std::vector<double> packetRead, factsTool, factsHere, toolCopy, replace;
     for (int round = 0; round < rounds; ++round) {
         const QString date = QStringLiteral("20%1:05:04 13:00:07").arg(10 + round % 80);
 
@@ -119,10 +120,11 @@ int main(int argc, char** argv) {
             }
             packetRead.push_back(since(timer));
             timer.restart();
-            tagValues(stepsFile,
-                      {QStringLiteral("IPTC:all"), QStringLiteral("XMP-xmp:CreateDate"),
-                       QStringLiteral("XMP-xmp:ModifyDate"), QStringLiteral("XMP-x:XMPToolkit")});
+            tagValues(stepsFile, qs::jpegmetadata::toolTags());
             factsTool.push_back(since(timer));
+            timer.restart();
+            qs::jpegmetadata::read(stepsFile);
+            factsHere.push_back(since(timer));
             TemporaryCopy temporary(stepsFile, QStringLiteral("ptemp1"));
             timer.restart();
             temporary.write({{Property::XmpExifDateTimeOriginal, date},
@@ -162,9 +164,10 @@ int main(int argc, char** argv) {
     std::printf("XMP route (updateexiftooldatenonstore)    %8.2f ms  %.2f x the plain copy, "
                 "%.2f x the block copy (goal: at most 2 x the copy)\n",
                 xmpMs, xmpMs / copyMs, xmpMs / blockMs);
-    std::printf("  its steps: the toolkit's packet read %.2f ms, the facts through exiftool "
-                "%.2f ms, exiftool's copy %.2f ms, flush and rename %.2f ms\n",
-                median(packetRead), median(factsTool), median(toolCopy), median(replace));
+    std::printf("  its steps: the toolkit's packet read %.2f ms, the facts in process %.2f ms "
+                "(through exiftool %.2f ms), exiftool's copy %.2f ms, flush and rename %.2f ms\n",
+                median(packetRead), median(factsHere), median(factsTool), median(toolCopy),
+                median(replace));
     std::printf("  of which the read-back of its dates     %8.2f ms  (one kept exiftool command)\n",
                 backMs);
     std::printf("exiftool -alldates -overwrite_original_in_place  %8.2f ms  %.1f x the XMP route "

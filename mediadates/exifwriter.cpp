@@ -5,6 +5,7 @@
 #include "platform/childprocess.h"
 #include "platform/errors.h"
 #include "platform/imagedestination.h"
+#include "platform/jpegmetadata.h"
 #include "platform/names.h"
 #include "platform/pause.h"
 #include "platform/places.h"
@@ -279,27 +280,22 @@ QList<imagedestination::Change> xmpChanges(const QString& target, const QString&
                           {Property::ExifDateTimeOriginal, date},
                           {Property::ExifDateTimeDigitized, date},
                           {Property::TiffDateTime, date}};
-    const QString toolkit = QStringLiteral("XMP-x:XMPToolkit");
-    const QString created = QStringLiteral("XMP-xmp:CreateDate");
-    const QString modified = QStringLiteral("XMP-xmp:ModifyDate");
-    const QString digest = QStringLiteral("Photoshop:IPTCDigest");
-    const QString currentDigest = QStringLiteral("File:CurrentIPTCDigest");
-    const auto values =
-        imagedestination::tagValues(target, {QStringLiteral("IPTC:all"), created, modified, toolkit,
-                                             digest, QStringLiteral("CurrentIPTCDigest")});
-    const bool iptc = std::any_of(values.keyBegin(), values.keyEnd(), [](const QString& key) {
-        return key.startsWith(QStringLiteral("IPTC:"));
-    });
-    if (iptc) {
+    // The facts from the file's own blocks; exiftool reads those that they cannot give.
+    auto read = jpegmetadata::read(target);
+    const jpegmetadata::Facts facts =
+        read ? *read
+             : jpegmetadata::fromToolValues(
+                   imagedestination::tagValues(target, jpegmetadata::toolTags()));
+    if (facts.iptc) {
         changes << Change{Property::IimDateCreated, date} << Change{Property::IimTimeCreated, date};
-        if (!values.value(digest).isEmpty() && values.value(digest) == values.value(currentDigest))
+        if (!facts.iptcDigest.isEmpty() && facts.iptcDigest == facts.currentIptcDigest)
             changes << Change{Property::IptcDigest, QStringLiteral("new")};
     }
-    if (values.contains(created))
+    if (facts.xmpCreateDate)
         changes << Change{Property::XmpCreateDate, date};
-    if (values.contains(modified))
+    if (facts.xmpModifyDate)
         changes << Change{Property::XmpModifyDate, date};
-    changes << Change{Property::XmpToolkit, values.value(toolkit)};
+    changes << Change{Property::XmpToolkit, facts.xmpToolkit};
     return changes;
 }
 
