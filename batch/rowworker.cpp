@@ -1,5 +1,6 @@
 #include "batch/rowworker.h"
 
+#include "batch/stepthread.h"
 #include "mediadates/datetexts.h"
 #include "platform/imagesource.h"
 
@@ -67,10 +68,10 @@ QString errorText(const std::exception& error) {
 // for a write that was left out on purpose (no failure, unless the file has gone meanwhile),
 // the fact in skips.
 template <typename Write>
-void writeExif(RunJob& job, const RunRow& row, const QString& what, QStringList& reasons,
-               QStringList& skips, Write write) {
+void writeExif(const RunRow& row, const QString& what, QStringList& reasons, QStringList& skips,
+               Write write) {
     try {
-        const ExifWriteResult exif = writeEmbedded(job, row.path, write);
+        const ExifWriteResult exif = write();
         if (exif.outcome == WriteResult::Outcome::Skipped && QFileInfo(row.path).isFile())
             skips << exif.detail;
         else if (!exif.written())
@@ -82,7 +83,8 @@ void writeExif(RunJob& job, const RunRow& row, const QString& what, QStringList&
 
 // The writes of one existing file of a date-change run. The reasons why the file was not
 // changed as asked, none when it was; the writes left out on purpose go into skips.
-QStringList changeRow(RunJob& job, const RunRow& row, int k, QStringList& skips) {
+QStringList changeRow(RunJob& job, const RunRow& row, int k, StepThread& steps,
+                      QStringList& skips) {
     QStringList reasons;
     // The date texts are derived before anything is written, so a target that is not a date
     // leaves the file untouched.
@@ -110,12 +112,30 @@ QStringList changeRow(RunJob& job, const RunRow& row, int k, QStringList& skips)
                     QStringLiteral("No backup copy could be made, so the file was left as it was"),
                     backup)};
         }
-        job.pause(kAfterBackupPauseSeconds);
     }
 
-    writeExif(job, row, QStringLiteral("The embedded date was not written"), reasons, skips,
-              [&] { return job.writers->updateexiftooldatenonstore(row.path, exifText, k); });
+    // The embedded date is written on the worker's step thread while the worker takes the
+    // pauses after the backup and after the write; the file dates wait for the write, so the
+    // file is still backed up first, then given its embedded date, then its file dates.
+    std::future<ExifWriteResult> exif = steps.start([&] {
+        return writeEmbedded(job, row.path, [&] {
+            return job.writers->updateexiftooldatenonstore(row.path, exifText, k);
+        });
+    });
+    // Whatever happens meanwhile, the row is not left before the write has ended: it works on
+    // this row's values.
+    const struct WaitForWrite {
+        std::future<ExifWriteResult>& write;
+        ~WaitForWrite() {
+            if (write.valid())
+                write.wait();
+        }
+    } waitForWrite{exif};
+    if (changed)
+        job.pause(kAfterBackupPauseSeconds);
     job.pause(kAfterExifSleepSeconds);
+    writeExif(row, QStringLiteral("The embedded date was not written"), reasons, skips,
+              [&] { return exif.get(); });
 
     try {
         const WriteResult dates =
@@ -141,9 +161,12 @@ QStringList revertRow(RunJob& job, const RunRow& row, QStringList& skips) {
                                    ? QStringLiteral("The embedded date was not written")
                                    : QStringLiteral("The embedded dates of the run were not taken "
                                                     "out of the file");
-    writeExif(job, row, notPutBack, reasons, skips, [&] {
-        return row.loadedExifGood ? job.writers->updateexiftooldatenonstore(row.path, exifText, 1)
-                                  : job.writers->removeexifdates(row.path, 1);
+    writeExif(row, notPutBack, reasons, skips, [&] {
+        return writeEmbedded(job, row.path, [&] {
+            return row.loadedExifGood
+                       ? job.writers->updateexiftooldatenonstore(row.path, exifText, 1)
+                       : job.writers->removeexifdates(row.path, 1);
+        });
     });
     try {
         const WriteResult dates =
@@ -187,6 +210,7 @@ template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, 
 void processall(const WorkerStart& start, int first, int last, int k) {
     RunJob& job = *start.job;
     try {
+        StepThread steps;
         int count = 0;
         for (int i = first; i <= last; ++i) {
             if (job.stop.load())
@@ -196,7 +220,7 @@ void processall(const WorkerStart& start, int first, int last, int k) {
             emit job.reporter->rowStarted(k, row.name, count);
             job.pause(kRowShowPauseSeconds);
             handleRow(job, row, k, [&](const RunRow& r, QStringList& skips) {
-                return changeRow(job, r, k, skips);
+                return changeRow(job, r, k, steps, skips);
             });
             job.boliao[size_t(k - 1)] = i == last;
             QThread::yieldCurrentThread();

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
 #include <map>
@@ -234,6 +235,48 @@ TEST_F(StandInRun, OnlyChangedRowsAreBackedUpAndAFailedBackupLeavesTheFileAlone)
     EXPECT_EQ(engine.state().failures[0].reason,
               QStringLiteral("No backup copy could be made, so the file was left as it was: the "
                              "disk is full"));
+}
+
+// The embedded date is written beside the worker's pauses: still each file is backed up first,
+// then given its embedded date (to its end), then its file dates, and a write that fails on
+// the side lands on its own row's failure list.
+TEST_F(StandInRun, EachFileIsBackedUpThenWrittenThenDatedAndKeepsItsOwnFailure) {
+    host.backup = true;
+    host.backupFolder = file(QStringLiteral("backups"));
+    QStringList paths;
+    for (int i = 0; i < 12; ++i) {
+        paths << makeImage(media.path(), QStringLiteral("p%1.jpg").arg(i));
+        addRow(paths.last(), kLoaded, kTarget);
+    }
+    std::mutex mutex;
+    QStringList ended;
+    QStringList datedTooEarly;
+    writers.duringExif = [&](const QString& path) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::lock_guard lock(mutex);
+        ended << path;
+        for (const WriterCall& call : writers.callsOf(QStringLiteral("filedate")))
+            if (call.path == path)
+                datedTooEarly << path;
+    };
+    writers.raiseFor[paths[5]] = QStringLiteral("exiftool could not be started.");
+    runAndWait();
+    const QList<WriterCall> calls = writers.calls();
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        QStringList order;
+        for (const WriterCall& call : calls)
+            if (call.path == path)
+                order << call.writer;
+        EXPECT_EQ(order, (QStringList{QStringLiteral("backup"), QStringLiteral("exif"),
+                                      QStringLiteral("filedate")}));
+    }
+    EXPECT_EQ(ended.size(), paths.size());
+    EXPECT_TRUE(datedTooEarly.isEmpty()) << datedTooEarly.join(u' ').toStdString();
+    ASSERT_EQ(engine.state().failures.size(), 1u);
+    EXPECT_EQ(engine.state().failures[0].path, paths[5]);
+    EXPECT_EQ(engine.state().failures[0].reason,
+              QStringLiteral("The embedded date was not written: exiftool could not be started."));
 }
 
 TEST_F(StandInRun, BackupsWithoutAUsableFolderDoNotStart) {
