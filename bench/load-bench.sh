@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # load-bench.sh [COUNT] [THUMBCOUNT]: the folder scan's own work on the main thread against its
-# pauses, side by side in one run: COUNT JPEGs with thumbnails off (make-load-folder.sh jpeg,
+# pauses, side by side in one run, without and with the readers: COUNT JPEGs with thumbnails off (make-load-folder.sh jpeg,
 # 18 in 100 without an Exif capture date), then THUMBCOUNT photos without embedded thumbnails
 # with thumbnails on (make-load-folder.sh thumbs). Build first (scripts/build.sh; BUILD_DIR
 # names another build folder).
@@ -18,6 +18,9 @@ export QUILLSTAMP_APP_DIR=$PWD/$build/Quillstamp.app
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 cat "$photos"/* "$thumbs"/* > /dev/null
+# Without the readers (as before) and with them, one after the other.
+"$build"/bench/medialist_bench "$photos" noreadahead "$@"
 "$build"/bench/medialist_bench "$photos" "$@"
+"$build"/bench/medialist_bench "$thumbs" thumbnails noreadahead "$@"
 "$build"/bench/medialist_bench "$thumbs" thumbnails "$@"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

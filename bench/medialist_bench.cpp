@@ -2,7 +2,10 @@
 // pauses take and the time that the main thread works between them; and the memory of a list
 // model of 10,000 rows.
 //
-//   medialist_bench FOLDER [thumbnails] [memory]
+//   medialist_bench FOLDER [thumbnails] [noreadahead] [memory]
+//
+// With the readers (the default) thumbnails are built on the reader threads, as in the main
+// window; without them the main thread builds each at once.
 #include "medialist/filetypes.h"
 #include "medialist/medialist.h"
 #include "platform/pause.h"
@@ -31,8 +34,9 @@ public:
     QStringList chooseFiles(const QString&, const QString&, const QList<qs::OpenFilter>&) override {
         return {};
     }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    bool ask(const qs::Question&) override { return false; }
+    QString folder;
+    QString chooseFolder(const QString&, const QString&) override { return folder; }
+    bool ask(const qs::Question&) override { return true; }
     QString currentPath() const override { return {}; }
     void setCurrentPath(const QString&) override {}
     bool thumbnailsEnabled() const override { return thumbnails; }
@@ -80,8 +84,13 @@ int main(int argc, char** argv) {
     qs::MainState state;
     QuietHost host;
     host.thumbnails = thumbnails;
+    host.folder = folder;
     qs::MediaList list(model, state, host);
-    state.p = qs::typefilterextensions(QString::fromLatin1(qs::kIncludeAllSupportedFileTypes));
+    const bool readAhead = !hasArgument(argc, argv, "noreadahead");
+    list.setReadAhead(readAhead);
+    if (readAhead)
+        list.setThumbnailBuilder(&qs::loadpicturefile);
+    state.loadfoldertype = QString::fromLatin1(qs::kIncludeAllSupportedFileTypes);
     double pausedMs = 0;
     int pauses = 0;
     list.setPause([&](double seconds) {
@@ -93,16 +102,23 @@ int main(int argc, char** argv) {
     });
     QElapsedTimer timer;
     timer.start();
-    list.loadrecursive(folder, true, folder);
+    // Load Folders as the toolbar runs it, sub-folders included: its pause before the scan,
+    // the scan with its pauses, the sort.
+    list.loadfolders();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     const double work = ms - pausedMs;
-    std::printf("loadrecursive%s: %d rows, %.1f ms in all, %d pauses of %.2f s take %.1f ms, the "
-                "main thread's work between them %.1f ms (%.3f ms per photo, %.1f %% of the "
-                "pauses)\n",
-                thumbnails ? " with thumbnails" : "", model.rows(), ms, pauses,
-                qs::kScanRefreshPauseSeconds, pausedMs, work,
-                work / double(std::max(model.rows(), 1)), 100.0 * work / std::max(pausedMs, 1.0));
+    std::printf("loadfolders%s%s: %d rows, %.1f ms in all, %d pauses (0.1 s, then 0.06 s at every "
+                "10th file) take %.1f ms, the main thread's work between them %.1f ms (%.3f ms per "
+                "photo, %.1f %% of the pauses)\n",
+                thumbnails ? " with thumbnails" : "", readAhead ? ", readers" : ", no readers",
+                model.rows(), ms, pauses, pausedMs, work, work / double(std::max(model.rows(), 1)),
+                100.0 * work / std::max(pausedMs, 1.0));
+    if (readAhead)
+        std::printf("  %d rows from the readers, %d read on the main thread\n",
+                    list.readAhead()->takenReadAhead(), list.readAhead()->readOnTheSpot());
     if (thumbnails) {
+        if (readAhead)
+            list.readAhead()->waitUntilIdle();
         const double allMs = double(timer.nsecsElapsed()) / 1e6;
         std::printf("thumbnails: %d entries in the cache %.1f ms after the scan began\n",
                     countEntries(qs::thumbnailcachefolder()), allMs);

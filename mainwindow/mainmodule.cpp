@@ -113,6 +113,10 @@ void MainModule::setuplist() {
     view->setAcceptDrops(true);
     view->viewport()->setAcceptDrops(true);
     view->viewport()->installEventFilter(this);
+    // Thumbnails are built beside the loads, and each shows as soon as it is there.
+    list_.setThumbnailBuilder(&qs::loadpicturefile);
+    connect(&list_, &MediaList::thumbnailReady, view->viewport(),
+            [view] { view->viewport()->update(); });
     // The types that the list takes as drops; the table must be built first.
     FileTypes1::Initialize();
     drops_ = std::make_unique<DropAcceptance>(FileTypes1::All());

@@ -100,6 +100,9 @@ void MediaList::loadrecursive(const QString& folder, bool recurse, const QString
     std::set<std::pair<dev_t, ino_t>> entered;
     std::vector<Frame> open;
 
+    const auto admitted = [&](const Child& child) {
+        return state_.p.contains(u'.' + QFileInfo(child.name).suffix(), Qt::CaseInsensitive);
+    };
     // The start of the scan of one folder; true when it has children to go through.
     const auto enter = [&](const QString& path) {
         host_.setListEnabled(true);
@@ -115,6 +118,14 @@ void MediaList::loadrecursive(const QString& folder, bool recurse, const QString
             host_.setListEnabled(true);
             return false;
         }
+        // The readers take the folder's files while the scan goes through its children.
+        QStringList files;
+        for (const QString& name : children) {
+            const Child child = examine(cleaned, name);
+            if (child.kind == Child::File && admitted(child))
+                files << child.path;
+        }
+        expectfiles(files, folderscanlists());
         open.push_back(Frame{cleaned, std::move(children)});
         return true;
     };
@@ -144,10 +155,8 @@ void MediaList::loadrecursive(const QString& folder, bool recurse, const QString
             // Once entered, the refresh for this child waits until its scan is done.
             if (recurse && enter(child.path))
                 continue;
-        } else {
-            const QString extension = u'.' + QFileInfo(child.name).suffix();
-            if (state_.p.contains(extension, Qt::CaseInsensitive))
-                addmediarow(child.path, child.name, folderscanlists(), RowCells::WithoutThumbFlag);
+        } else if (admitted(child)) {
+            addmediarow(child.path, child.name, folderscanlists(), RowCells::WithoutThumbFlag);
         }
         refresh(open[top]);
     }

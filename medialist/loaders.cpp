@@ -45,12 +45,15 @@ void MediaList::loadfiles() {
                                                          startfolder(), mainwindowopenfilters());
             // Claimed before the first pause, so that a drop arriving meanwhile waits.
             state_.isloadinglist = true;
+            if (!chosen.isEmpty())
+                warmreaders();
             host_.setBusyIndicatorVisible(true);
             host_.setStatusText(QString::fromLatin1(kStatusLoadingPhotosAndVideos));
             pause_(kLoadPauseSeconds);
             if (chosen.isEmpty())
                 return;
             host_.setCurrentPath(QFileInfo(chosen.first()).absolutePath());
+            expectfiles(chosen, fileloaderlists());
             // Every chosen file counts, also one that is then skipped; the counter is
             // refreshed at an accepted file whose count is a multiple of 10.
             qint64 k = 0;
@@ -68,6 +71,7 @@ void MediaList::loadfiles() {
             }
         },
         [&] {
+            forgetexpected();
             state_.isloadinglist = false;
             host_.setListEnabled(true);
             host_.setBusyIndicatorVisible(false);
@@ -92,6 +96,7 @@ void MediaList::loadfolders() {
             if (folder.isEmpty())
                 return;
             const bool subfolders = host_.ask(subfolderquestion());
+            warmreaders();
             host_.setBusyIndicatorVisible(true);
             host_.setStatusText(QString::fromLatin1(kStatusLoadingPhotosAndVideos));
             pause_(kLoadPauseSeconds);
@@ -99,6 +104,7 @@ void MediaList::loadfolders() {
             loadrecursive(folder, subfolders, folder);
         },
         [&] {
+            forgetexpected();
             host_.setListEnabled(false);
             model_.sortByFilename();
             host_.setListEnabled(true);
@@ -136,10 +142,21 @@ void MediaList::dropwalk(const QList<QUrl>& items) {
         [&] {
             // Claimed before the first pause, so that another drop arriving meanwhile waits.
             state_.isloadinglist = true;
+            warmreaders();
             host_.setListEnabled(false);
             host_.setStatusText(QString::fromLatin1(kStatusLoadingPhotosAndVideos));
             pause_(kDropStartPauseSeconds);
             state_.gotprog = false;
+            QStringList dropped;
+            for (const QUrl& item : items) {
+                if (!item.isLocalFile())
+                    break;
+                const QString path = QDir::cleanPath(item.toLocalFile());
+                if (endsWithAny(QFileInfo(path).fileName(), dropaccepted()) &&
+                    !QFileInfo(path).isDir())
+                    dropped << path;
+            }
+            expectfiles(dropped, droplists());
             // Dropped files of an accepted extension, counted before their existence and
             // media checks; a dropped folder's files are not counted.
             qint64 count = 0;
@@ -170,6 +187,7 @@ void MediaList::dropwalk(const QList<QUrl>& items) {
             }
         },
         [&] {
+            forgetexpected();
             if (model_.rows() == 0)
                 host_.selectPropertyPage(kAllPhotosPropertiesPage);
             updatecounter();

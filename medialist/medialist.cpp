@@ -1,8 +1,11 @@
 #include "medialist/medialist.h"
 
 #include "mediadates/mediacheck.h"
+#include "medialist/readahead.h"
 #include "platform/pause.h"
 #include "platform/places.h"
+
+#include <QFileInfo>
 
 namespace qs {
 
@@ -16,7 +19,38 @@ Question subfolderquestion() {
 }
 
 MediaList::MediaList(MediaListModel& model, MainState& state, ListHost& host, QObject* parent)
-    : QObject(parent), model_(model), state_(state), host_(host), pause_(&pauseSeconds) {}
+    : QObject(parent), model_(model), state_(state), host_(host), pause_(&pauseSeconds),
+      readahead_(std::make_unique<ReadAhead>()) {}
+
+void MediaList::setReadAhead(bool on) {
+    if (!on)
+        readahead_.reset();
+    else if (!readahead_)
+        readahead_ = std::make_unique<ReadAhead>();
+}
+
+void MediaList::setThumbnailBuilder(std::function<void(const QString& path)> builder) {
+    thumbnailBuilder_ = std::move(builder);
+}
+
+void MediaList::expectfiles(const QStringList& paths, const LoaderLists& lists) {
+    if (!readahead_)
+        return;
+    std::vector<ReadAhead::Expected> files;
+    for (const QString& path : paths)
+        files.push_back({path, mediakind(QFileInfo(path).fileName(), lists)});
+    readahead_->expect(files);
+}
+
+void MediaList::warmreaders() {
+    if (readahead_)
+        readahead_->warm();
+}
+
+void MediaList::forgetexpected() {
+    if (readahead_)
+        readahead_->forget();
+}
 
 void MediaList::setPause(Pause pause) {
     pause_ = pause ? std::move(pause) : Pause(&pauseSeconds);
@@ -29,12 +63,19 @@ QString MediaList::startfolder() const {
 
 bool MediaList::addmediarow(const QString& path, const QString& name, const LoaderLists& lists,
                             RowCells cells) {
-    if (!ispicgood(path))
+    const QString kind = mediakind(name, lists);
+    const FileFacts facts = readahead_ ? readahead_->take(path, kind) : readfacts(path, kind);
+    if (!facts.good)
         return false;
-    const filedates dates = getfiledate(path, mediakind(name, lists));
-    model_.appendRow(makemediarow(name, path, dates, cells));
-    if (host_.thumbnailsEnabled())
-        host_.loadpicturefile(path);
+    model_.appendRow(makemediarow(name, path, facts.dates, cells));
+    if (host_.thumbnailsEnabled()) {
+        if (readahead_ && thumbnailBuilder_)
+            readahead_->buildThumbnail(path, thumbnailBuilder_, [this](const QString& built) {
+                emit thumbnailReady(built);
+            });
+        else
+            host_.loadpicturefile(path);
+    }
     return true;
 }
 
@@ -47,6 +88,9 @@ void MediaList::updatecounter() {
 
 void MediaList::clearlist() {
     model_.removeAllRows();
+    // The thumbnails of the rows that have gone are not built any more.
+    if (readahead_)
+        readahead_->dropThumbnails();
     host_.resetPreviewAndPanel();
     state_.currentrow = -1;
     // A playing video is stopped only once the window has been opened.

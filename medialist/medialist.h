@@ -5,12 +5,14 @@
 #include "medialist/mainstate.h"
 #include "medialist/medialistmodel.h"
 #include "medialist/mediarow.h"
+#include "medialist/readahead.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 namespace qs {
 
@@ -53,6 +55,15 @@ public:
     using Pause = std::function<void(double seconds)>;
     void setPause(Pause pause);
 
+    // The loaders read the files that they will reach on reader threads meanwhile (on by
+    // default); the rows are the same either way.
+    void setReadAhead(bool on);
+    ReadAhead* readAhead() { return readahead_.get(); }
+    // With a builder, thumbnails are built on the reader threads after the rows are added,
+    // and thumbnailReady() tells when each is there; without one the host builds each at once.
+    // The builder is called on a reader thread.
+    void setThumbnailBuilder(std::function<void(const QString& path)> builder);
+
     // One file into the list: the media check, the media kind from the end of the name,
     // the date reader, the row appended after the last row and, while thumbnails are on,
     // the thumbnail built at once. False, with nothing read, when the media check rejects
@@ -89,14 +100,24 @@ public:
     // carries no local file.
     void dropwalk(const QList<QUrl>& items);
 
+signals:
+    // The thumbnail-cache entry of the file at path has been built (on a reader thread).
+    void thumbnailReady(const QString& path);
+
 private:
     QString startfolder() const;
+    // The files that a loader will reach, for the readers.
+    void expectfiles(const QStringList& paths, const LoaderLists& lists);
+    void forgetexpected();
+    void warmreaders();
     void rundeferreddrop(const QList<QUrl>& items);
 
     MediaListModel& model_;
     MainState& state_;
     ListHost& host_;
     Pause pause_;
+    std::function<void(const QString& path)> thumbnailBuilder_;
+    std::unique_ptr<ReadAhead> readahead_; // last: its readers end first
 };
 
 } // namespace qs

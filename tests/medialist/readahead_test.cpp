@@ -1,0 +1,176 @@
+#include "medialist/readahead.h"
+#include "tests/medialist/listfixture.h"
+#include "tests/support/appfolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+using namespace qs;
+using namespace qs::test;
+
+namespace {
+
+// Loads with the real readers: each pause of the loader lasts until the readers have read
+// what they were given, as a real pause of 0.06 s does for a few files.
+class ReadAheadTest : public ListTest {
+protected:
+    ReadAheadTest() {
+        app.linkRealExiftool();
+        state.p = typefilterextensions(QString::fromLatin1(kIncludeAllSupportedFileTypes));
+        list.setPause([this](double) {
+            if (ReadAhead* readers = list.readAhead())
+                readers->waitUntilIdle();
+            if (duringPause)
+                duringPause();
+        });
+    }
+
+    // Every cell of every row, row after row.
+    static QList<QStringList> rows(const MediaListModel& rows) {
+        QList<QStringList> all;
+        for (int row = 0; row < rows.rows(); ++row) {
+            QStringList cells;
+            for (int cell = 0; cell < kMediaRowCells; ++cell)
+                cells << rows.cell(row, cell);
+            all << cells;
+        }
+        return all;
+    }
+
+    // The rows that the same scan gives without readers, into a model of its own.
+    QList<QStringList> rowsWithoutReadAhead(const QString& folder) {
+        MediaListModel alone;
+        MediaList reading(alone, state, host);
+        reading.setReadAhead(false);
+        reading.setPause([](double) {});
+        reading.loadrecursive(folder, true, folder);
+        return rows(alone);
+    }
+
+    AppFolder app;
+    std::function<void()> duringPause;
+};
+
+// The shapes whose reading differs: an embedded date through exiv2 and through exiftool, a
+// video, HEIC, a file that fails the media check, odd names, a link, a sub-folder.
+QString makeTable(ReadAheadTest& test, const std::function<QString(const QString&)>& jpeg,
+                  const QString& root) {
+    QDir().mkpath(root + QStringLiteral("/sub folder"));
+    for (int i = 0; i < 12; ++i)
+        jpeg(QStringLiteral("table/IMG_%1.jpg").arg(i, 2, 10, QChar(u'0')));
+    const QString undated = jpeg(QStringLiteral("table/no capture date.JPG"));
+    writeTags(undated, {QStringLiteral("-ExifIFD:CreateDate="),
+                        QStringLiteral("-XMP-xmp:CreateDate=2018:01:02 03:04:05")});
+    jpeg(QStringLiteral("table/-leading 'quote' \xc3\xa9t\xc3\xa9.jpg"));
+    jpeg(QStringLiteral("table/sub folder/inner.jpg"));
+    makeVideo(root, QStringLiteral("clip.mp4"), QStringLiteral("2019-05-06T07:08:09Z"));
+    makeHeic(root, QStringLiteral("phone.heic"));
+    writeAll(root + QStringLiteral("/broken.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not a picture"));
+    QFile::link(root + QStringLiteral("/IMG_03.jpg"), root + QStringLiteral("/link.jpg"));
+    (void)test;
+    return root;
+}
+
+} // namespace
+
+// The rows of a scan with readers are the rows of a scan without them, cell for cell, and the
+// readers really gave them.
+TEST_F(ReadAheadTest, RowsAreThoseOfALoadWithoutReadAhead) {
+    makeFolder(QStringLiteral("table"));
+    const QString root = makeTable(
+        *this, [this](const QString& name) { return jpeg(name); }, file(QStringLiteral("table")));
+    list.loadrecursive(root, true, root);
+    EXPECT_EQ(rows(model), rowsWithoutReadAhead(root));
+    EXPECT_EQ(model.rows(), 18) << "the broken file adds no row";
+    EXPECT_GT(list.readAhead()->takenReadAhead(), 10);
+}
+
+// A file that changes after the readers have read it, and one that another file replaces
+// under its name, are read again: their rows hold what they hold when the loader reaches them.
+TEST_F(ReadAheadTest, AFileChangedDuringTheLoadIsReadAgain) {
+    makeFolder(QStringLiteral("changing"));
+    QStringList paths;
+    for (int i = 0; i < 25; ++i)
+        paths << jpeg(QStringLiteral("changing/IMG_%1.jpg").arg(i, 2, 10, QChar(u'0')));
+    QString edited;
+    QString replaced;
+    bool changed = false;
+    duringPause = [&] {
+        if (changed)
+            return;
+        changed = true;
+        // Two files that the loader has not reached yet, and that the readers have read.
+        QStringList ahead;
+        for (const QString& path : paths)
+            if (!column(iFullPath).contains(path))
+                ahead << path;
+        ASSERT_GE(ahead.size(), 2);
+        edited = ahead[0];
+        replaced = ahead[1];
+        // A new embedded date with the modification time kept (-P): the size and the change
+        // time tell it apart.
+        writeTags(edited, {QStringLiteral("-P"),
+                           QStringLiteral("-ExifIFD:CreateDate=2001:02:03 04:05:06")});
+        // Another file of the same size and times takes the name.
+        const QString other = file(QStringLiteral("other.jpg"));
+        QFile::copy(replaced, other);
+        writeTags(other, {QStringLiteral("-P"),
+                          QStringLiteral("-ExifIFD:CreateDate=2002:03:04 05:06:07")});
+        ASSERT_EQ(std::rename(QFile::encodeName(other).constData(),
+                              QFile::encodeName(replaced).constData()),
+                  0);
+    };
+    const QString folder = file(QStringLiteral("changing"));
+    list.loadrecursive(folder, false, folder);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(rows(model), rowsWithoutReadAhead(folder));
+    const QStringList loaded = column(iFullPath);
+    EXPECT_EQ(model.cell(int(loaded.indexOf(edited)), oExifDate),
+              QStringLiteral("2001-02-03 04:05:06"));
+    EXPECT_EQ(model.cell(int(loaded.indexOf(replaced)), oExifDate),
+              QStringLiteral("2002-03-04 05:06:07"));
+    EXPECT_GE(list.readAhead()->readOnTheSpot(), 2);
+}
+
+// With a builder, each thumbnail is built on a reader thread after its row and announced when
+// it is there; with thumbnails off nothing is built.
+TEST_F(ReadAheadTest, ThumbnailsAreBuiltBesideTheLoadAndAnnouncedWhenReady) {
+    makeFolder(QStringLiteral("thumbs"));
+    for (int i = 0; i < 12; ++i)
+        jpeg(QStringLiteral("thumbs/IMG_%1.jpg").arg(i, 2, 10, QChar(u'0')));
+    std::mutex mutex;
+    QStringList built;
+    std::set<QThread*> threads;
+    list.setThumbnailBuilder([&](const QString& path) {
+        const std::lock_guard lock(mutex);
+        built << path;
+        threads.insert(QThread::currentThread());
+    });
+    QSignalSpy ready(&list, &MediaList::thumbnailReady);
+    const QString folder = file(QStringLiteral("thumbs"));
+
+    host.thumbnails = false;
+    list.loadrecursive(folder, false, folder);
+    list.readAhead()->waitUntilIdle();
+    EXPECT_TRUE(built.isEmpty());
+
+    host.thumbnails = true;
+    list.loadrecursive(folder, false, folder);
+    list.readAhead()->waitUntilIdle();
+    EXPECT_TRUE(host.eventsOf(QStringLiteral("thumbnail:")).isEmpty())
+        << "the host builds none itself";
+    QStringList expected = column(iFullPath).mid(12);
+    QStringList got = built;
+    expected.sort();
+    got.sort();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(threads.count(QThread::currentThread()), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ready.size() == 12; }));
+}
