@@ -253,6 +253,8 @@ CopyOutcome writeCopy(const QString& target, qint64 worker,
                         messages();
         return CopyOutcome::NotMade;
     }
+    // The disk writes the copy while exiftool reads it back.
+    copy.startWriteback();
     const QStringList missing = missingDates(copy.path(), changes);
     if (!missing.isEmpty()) {
         result.outcome = WriteResult::Outcome::Failed;

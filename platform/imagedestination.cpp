@@ -427,6 +427,14 @@ bool TemporaryCopy::diskFull() const {
            qint64(disk.f_bavail) * qint64(disk.f_frsize) < QFileInfo(media_).size();
 }
 
+void TemporaryCopy::startWriteback() {
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 void TemporaryCopy::replaceMediaFile() {
     const QByteArray copy = QFile::encodeName(path_);
     const QByteArray media = QFile::encodeName(media_);

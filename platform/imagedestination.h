@@ -126,6 +126,10 @@ public:
     // Whether the folder lacks the room for a copy of the media file.
     bool diskFull() const;
 
+    // Starts writing the copy to the disk without waiting for it, so that the flush before the
+    // rename finds most of it written already.
+    void startWriteback();
+
     // Puts the copy in the media file's place with one rename(2), after giving it the media
     // file's owner, group, extended attributes (ACL included) and permission bits and flushing
     // it to the disk, and flushes the folder after. A media file with more than one name (hard
