@@ -41,6 +41,14 @@ QByteArray run(const QString& program, const QStringList& arguments, int* status
     return process.readAllStandardOutput();
 }
 
+void runTool(const QString& program, const QStringList& arguments) {
+    int status = 0;
+    QByteArray errors;
+    run(program, arguments, &status, &errors);
+    EXPECT_EQ(status, 0) << program.toStdString() << ' ' << arguments.join(u' ').toStdString()
+                         << ": " << errors.toStdString();
+}
+
 QByteArray exiftool(const QStringList& arguments) {
     int status = 0;
     const QByteArray output = run(QStringLiteral(QS_EXIFTOOL_PROGRAM), arguments, &status);
@@ -76,7 +84,8 @@ QString makeStill(const QString& folder, const QString& name, QSize size) {
                           jxl ? QStringLiteral("libjxl") : QStringLiteral("libopenjpeg")};
     if (!jxl)
         arguments << QStringLiteral("-format")
-                  << (suffix == QStringLiteral("j2c") ? QStringLiteral("j2k") : QStringLiteral("jp2"));
+                  << (suffix == QStringLiteral("j2c") ? QStringLiteral("j2k")
+                                                      : QStringLiteral("jp2"));
     arguments << QStringLiteral("-f") << QStringLiteral("image2") << path;
     int status = 0;
     run(QStringLiteral("ffmpeg"), arguments, &status);
@@ -116,6 +125,19 @@ QString makeHeic(const QString& folder, const QString& name, bool thumbnail) {
     run(QStringLiteral("heif-enc"), arguments, &status, &errors);
     EXPECT_EQ(status, 0) << "heif-enc: " << errors.toStdString();
     QFile::remove(source);
+    return path;
+}
+
+QString makeDng(const QString& folder, const QString& name, QSize size) {
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(QColor(200, 200, 200));
+    const QString path = folder + u'/' + name;
+    EXPECT_TRUE(image.save(path, "tiff")) << path.toStdString();
+    exiftool({QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-overwrite_original"),
+              QStringLiteral("-DNGVersion=1 4 0 0"),
+              QStringLiteral("-PhotometricInterpretation=34892"),
+              QStringLiteral("-UniqueCameraModel=Test Camera"), QStringLiteral("-Make=Test"),
+              QStringLiteral("-Model=Camera"), path});
     return path;
 }
 
