@@ -181,12 +181,10 @@ QImage heifThumbnail(const QString& path, int maxPixels) {
 // The smallest preview that exiv2 finds in the file and that is at least maxPixels on its
 // longer side, else the largest one.
 QImage storedPreview(const QString& path, int maxPixels) {
-    imagesource::initialize();
     try {
-        auto image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(path).constData()));
-        if (image.get() == nullptr)
+        const auto image = imagesource::openMetadata(path);
+        if (!image)
             return {};
-        image->readMetadata();
         Exiv2::PreviewManager manager(*image);
         const Exiv2::PreviewPropertiesList previews = manager.getPreviewProperties();
         if (previews.empty())

@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
 #include <exiv2/exiv2.hpp>
+#include <exiv2/webpimage.hpp>
 #include <libheif/heif.h>
 #include <libraw/libraw.h>
 #include <memory>
@@ -40,16 +42,34 @@ bool isRegularFile(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-ExifDateTexts exifDateTexts(const QString& path) {
-    ExifDateTexts texts;
+std::shared_ptr<Exiv2::Image> openMetadata(const QString& path) {
+    namespace type = Exiv2::ImageType;
+    static const int photoTypes[] = {type::jpeg, type::tiff, type::png, type::webp,
+                                     type::jp2,  type::bmff, type::crw, type::cr2,
+                                     type::mrw,  type::raf,  type::orf, type::rw2};
     if (!isRegularFile(path))
-        return texts;
+        return nullptr;
     initialize();
     try {
-        auto image = Exiv2::ImageFactory::open(std::string(QFile::encodeName(path).constData()));
-        if (image.get() == nullptr)
-            return texts;
+        // Opening only detects the type; nothing is parsed before readMetadata.
+        std::shared_ptr<Exiv2::Image> image(
+            Exiv2::ImageFactory::open(std::string(QFile::encodeName(path).constData())).release());
+        if (!image || std::find(std::begin(photoTypes), std::end(photoTypes), image->imageType()) ==
+                          std::end(photoTypes))
+            return nullptr;
         image->readMetadata();
+        return image;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+ExifDateTexts exifDateTexts(const QString& path) {
+    ExifDateTexts texts;
+    try {
+        const auto image = openMetadata(path);
+        if (!image)
+            return texts;
         const Exiv2::ExifData& exif = image->exifData();
         const auto text = [&exif](const char* key) -> std::optional<QString> {
             const auto entry = exif.findKey(Exiv2::ExifKey(key));

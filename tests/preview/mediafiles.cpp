@@ -23,19 +23,6 @@ QString makeJpeg(const QString& folder, const QString& name, QSize size, QColor 
     return path;
 }
 
-QString makeDng(const QString& folder, const QString& name, QSize size) {
-    QImage image(size, QImage::Format_RGB888);
-    image.fill(QColor(200, 200, 200));
-    const QString path = folder + u'/' + name;
-    EXPECT_TRUE(image.save(path, "tiff")) << path.toStdString();
-    exiftool({QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-overwrite_original"),
-              QStringLiteral("-DNGVersion=1 4 0 0"),
-              QStringLiteral("-PhotometricInterpretation=34892"),
-              QStringLiteral("-UniqueCameraModel=Test Camera"), QStringLiteral("-Make=Test"),
-              QStringLiteral("-Model=Camera"), path});
-    return path;
-}
-
 QString makeJunk(const QString& folder, const QString& name) {
     const QString path = folder + u'/' + name;
     writeAll(path, QByteArray("This is a text file, not a picture.\n").repeated(20));

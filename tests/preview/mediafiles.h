@@ -15,9 +15,6 @@ namespace qs::test {
 // thumbnail is valid (exiftool puts it in).
 QString makeJpeg(const QString& folder, const QString& name, QSize size, QColor colour,
                  QColor thumbnail = QColor());
-// A DNG of linear RGB data: a TIFF written by Qt that exiftool makes a DNG of. LibRaw and
-// half_mt decode it; Qt's TIFF reader does not.
-QString makeDng(const QString& folder, const QString& name, QSize size = QSize(96, 64));
 // A file of bytes that no decoder takes for a picture or a video.
 QString makeJunk(const QString& folder, const QString& name);
 

@@ -2,6 +2,7 @@
 
 #include "platform/keptexiftool.h"
 #include "platform/places.h"
+#include "tests/support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ void AppFolder::linkRealExiftool() {
 void AppFolder::linkBuiltDatetack() {
     const QString target = resources() + QStringLiteral("/datetack");
     QFile::remove(target);
-    QFile::link(QStringLiteral(QS_TEST_APP_DIR "/Contents/Resources/datetack"), target);
+    QFile::link(builtAppFolder() + QStringLiteral("/Contents/Resources/datetack"), target);
 }
 
 void writeScript(const QString& path, const QString& body) {

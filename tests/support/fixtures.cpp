@@ -43,6 +43,14 @@ QByteArray run(const QString& program, const QStringList& arguments, int* status
     return process.readAllStandardOutput();
 }
 
+void runTool(const QString& program, const QStringList& arguments) {
+    int status = 0;
+    QByteArray errors;
+    run(program, arguments, &status, &errors);
+    EXPECT_EQ(status, 0) << program.toStdString() << ' ' << arguments.join(u' ').toStdString()
+                         << ": " << errors.toStdString();
+}
+
 QByteArray exiftool(const QStringList& arguments) {
     int status = 0;
     const QByteArray output = run(QStringLiteral(QS_EXIFTOOL_PROGRAM), arguments, &status);
@@ -140,6 +148,19 @@ LocalZone::~LocalZone() {
         qunsetenv("TZ");
     ::tzset();
     keptexiftool::endAll();
+}
+
+QString makeDng(const QString& folder, const QString& name, QSize size) {
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(QColor(200, 200, 200));
+    const QString path = folder + u'/' + name;
+    EXPECT_TRUE(image.save(path, "tiff")) << path.toStdString();
+    exiftool({QStringLiteral("-q"), QStringLiteral("-n"), QStringLiteral("-overwrite_original"),
+              QStringLiteral("-DNGVersion=1 4 0 0"),
+              QStringLiteral("-PhotometricInterpretation=34892"),
+              QStringLiteral("-UniqueCameraModel=Test Camera"), QStringLiteral("-Make=Test"),
+              QStringLiteral("-Model=Camera"), path});
+    return path;
 }
 
 void setModificationTime(const QString& path, std::time_t when) {

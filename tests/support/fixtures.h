@@ -36,6 +36,10 @@ QString makeHeic(const QString& folder, const QString& name, bool thumbnail = fa
 // picture of ffmpeg's test pattern, made by ffmpeg with OpenJPEG or libjxl.
 QString makeStill(const QString& folder, const QString& name, QSize size = QSize(160, 120));
 
+// A DNG of linear RGB data: a TIFF written by Qt that exiftool makes a DNG of. LibRaw and
+// half_mt decode it; Qt's TIFF reader does not.
+QString makeDng(const QString& folder, const QString& name, QSize size = QSize(96, 64));
+
 // Runs a program and returns its standard output; exit status in *status when given.
 QByteArray run(const QString& program, const QStringList& arguments, int* status = nullptr,
                QByteArray* errors = nullptr);
@@ -54,6 +58,10 @@ private:
     bool had_;
     QByteArray previous_;
 };
+
+// Runs a program that makes a fixture; fails the current test, with the program's messages,
+// when it exits with an error.
+void runTool(const QString& program, const QStringList& arguments);
 
 // Sets the modification time of a file (the access time too).
 void setModificationTime(const QString& path, std::time_t when);

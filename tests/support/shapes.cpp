@@ -37,14 +37,6 @@ QString splitStill(QSize size, bool alpha) {
         .arg(hex(kRight), alpha ? QStringLiteral("@0") : QString());
 }
 
-void runTool(const QString& program, const QStringList& arguments) {
-    int status = 0;
-    QByteArray errors;
-    run(program, arguments, &status, &errors);
-    EXPECT_EQ(status, 0) << program.toStdString() << ' ' << arguments.join(u' ').toStdString()
-                         << ": " << errors.toStdString();
-}
-
 // One frame of ffmpeg's split picture, in the pixel format and with the encoder given.
 void ffmpegStill(const QString& path, QSize size, bool alpha, const QString& pixelFormat,
                  const QString& codec) {
