@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <cstdio>
@@ -153,7 +152,14 @@ TEST_F(ReadAheadTest, ThumbnailsAreBuiltBesideTheLoadAndAnnouncedWhenReady) {
         built << path;
         threads.insert(QThread::currentThread());
     });
-    QSignalSpy ready(&list, &MediaList::thumbnailReady);
+    // Announced as the main window hears it: queued onto this thread.
+    QObject receiver;
+    QStringList announced;
+    std::set<QThread*> announcedOn;
+    QObject::connect(&list, &MediaList::thumbnailReady, &receiver, [&](const QString& path) {
+        announced << path;
+        announcedOn.insert(QThread::currentThread());
+    });
     const QString folder = file(QStringLiteral("thumbs"));
 
     host.thumbnails = false;
@@ -172,5 +178,6 @@ TEST_F(ReadAheadTest, ThumbnailsAreBuiltBesideTheLoadAndAnnouncedWhenReady) {
     got.sort();
     EXPECT_EQ(got, expected);
     EXPECT_EQ(threads.count(QThread::currentThread()), 0u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ready.size() == 12; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return announced.size() == 12; }));
+    EXPECT_EQ(announcedOn, std::set<QThread*>{QThread::currentThread()});
 }
