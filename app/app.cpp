@@ -55,6 +55,7 @@ App::App()
       updatecheck_(new UpdateCheck(this)), daterescue_(std::make_unique<DateRescueWindow>()) {
     theApp = this;
     setWindowShell(this);
+    busystate().clearStop();
     // The Date Rescue window shows the same menus, reads and writes the same currentpath
     // and hands its errors to the same handler.
     daterescue::setmenubarbuilder([this](QMainWindow* window) { menubar_->install(window); });
@@ -232,6 +233,9 @@ void App::installMenuBar(QMainWindow* window) {
 
 void App::quitApplication() {
     bigquit_ = true;
+    // Whatever command holds the application ends at its next step between two files, and
+    // none starts any more.
+    busystate().requestStop();
     // A run in progress finishes the files being written and takes no more.
     if (MainModule* main = existingmainmodule())
         main->engine().stopAndWait();

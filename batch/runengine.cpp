@@ -21,18 +21,6 @@ namespace qs {
 
 namespace {
 
-// isloadinglist is true while the work array is copied from the list, also when that raises.
-class LoadingList {
-public:
-    explicit LoadingList(MainState& state) : state_(state) { state_.isloadinglist = true; }
-    ~LoadingList() { state_.isloadinglist = false; }
-    LoadingList(const LoadingList&) = delete;
-    LoadingList& operator=(const LoadingList&) = delete;
-
-private:
-    MainState& state_;
-};
-
 QString plural(int count, const char* one, const char* many) {
     return QString::number(count) + u' ' + QString::fromLatin1(count == 1 ? one : many);
 }
@@ -68,13 +56,17 @@ void RunEngine::pause(double seconds) {
 }
 
 void RunEngine::startRun(bool selectedall) {
-    if (isBusy())
+    startRun(selectedall, BusyClaim(Busy::Running));
+}
+
+void RunEngine::startRun(bool selectedall, BusyClaim claim) {
+    if (!claim || claim.kind() != Busy::Running)
         return;
-    state_.isrunning = true;
+    claim_ = std::move(claim);
     stopRequested_ = false;
     if (model_.rows() == 0) {
         host_.showMessage(QString::fromLatin1(kNothingToProcess));
-        state_.isrunning = false;
+        claim_.release();
         return;
     }
     state_.faillist.clear();
@@ -91,14 +83,13 @@ void RunEngine::startRun(bool selectedall) {
     try {
         precheck();
     } catch (...) {
-        if (state_.isrunning && threads_.empty())
+        if (state_.isrunning() && threads_.empty())
             endwithoutworkers(QString());
         host_.handleUncaughtError(std::current_exception());
     }
 }
 
 void RunEngine::makelist() {
-    const LoadingList loading(list_);
     state_.llistcount = -1;
     const int n = model_.rows() - 1;
     std::vector<int> taken;
@@ -277,9 +268,9 @@ void RunEngine::endwithoutworkers(const QString& message) {
         window->hide();
     }
     host_.setBusyIndicatorVisible(false);
-    state_.isrunning = false;
     if (!message.isEmpty())
         host_.showMessage(message);
+    claim_.release();
     emit runCompleted();
 }
 
@@ -337,9 +328,9 @@ void RunEngine::finishIfDone() {
     endedThreads_ = 0;
     job_.reset();
     sortfailures();
-    if (state_.isrunning)
+    if (claim_.kind() == Busy::Running)
         completion();
-    else if (state_.isreverting)
+    else if (claim_.kind() == Busy::Reverting)
         revertcompletion();
 }
 
@@ -390,7 +381,7 @@ void RunEngine::completion() {
     } catch (...) {
         host_.handleUncaughtError(std::current_exception());
     }
-    state_.isrunning = false;
+    claim_.release();
     emit runCompleted();
 }
 
@@ -423,7 +414,7 @@ void RunEngine::dorevertalldates() {
 }
 
 void RunEngine::undoprecheck() {
-    if (isBusy() || state_.llistcount < 0)
+    if (!state_.isreverting() || !threads_.empty() || state_.llistcount < 0)
         return;
     host_.setBusyIndicatorVisible(true);
     ProgressWindow& window = progresswindow();
@@ -435,7 +426,6 @@ void RunEngine::undoprecheck() {
     state_.failures.clear();
     window.theprogress(0)->setMaximum(std::max(1, state_.llistcount + 1));
     host_.setTimerRunning(true);
-    state_.isreverting = true;
     stopRequested_ = false;
 
     job_ = std::make_shared<RunJob>();
@@ -456,7 +446,6 @@ void RunEngine::revertcompletion() {
     } catch (...) {
         host_.handleUncaughtError(std::current_exception());
     }
-    state_.isreverting = false;
     const int failed = int(state_.failures.size());
     if (failed == 0) {
         host_.setStatusText(QStringLiteral("Status : Dates Reverted"));
@@ -472,19 +461,31 @@ void RunEngine::revertcompletion() {
             host_.showMessage(lines.join(u'\n'));
         }
     }
+    claim_.release();
     emit revertCompleted();
 }
 
 void RunEngine::revertChanges() {
-    if (isBusy())
+    BusyClaim claim(Busy::Reverting);
+    if (!claim)
         return;
-    dorevertalldates();
-    if (list_.gotprog)
-        undoprecheck();
+    claim_ = std::move(claim);
+    try {
+        dorevertalldates();
+        if (list_.gotprog)
+            undoprecheck();
+    } catch (...) {
+        if (threads_.empty())
+            claim_.release();
+        throw;
+    }
+    // Without a revert thread the command ends here.
+    if (threads_.empty())
+        claim_.release();
 }
 
 void RunEngine::clearworkarray() {
-    if (isBusy())
+    if (!busystate().isIdle())
         return;
     state_.filelist.resize(-1, -1);
     state_.llistcount = -1;

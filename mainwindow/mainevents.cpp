@@ -46,7 +46,7 @@ int targetcell(DateKind kind) {
 } // namespace
 
 bool MainModule::isbusy() const {
-    return engine_->isBusy();
+    return !busystate().isIdle();
 }
 
 void MainModule::connectcommands() {
@@ -153,7 +153,9 @@ QStringList MainModule::typefiltermenuitems() {
 }
 
 void MainModule::NSToolbarLoadFolders_Action() {
-    if (isbusy())
+    // Held while the type menu is open: its event loop must not start another command.
+    BusyClaim claim(Busy::Loading);
+    if (!claim)
         return;
     state_.loadfoldertype = QString::fromLatin1(kIncludeAllSupportedFileTypes);
     const QStringList items = typefiltermenuitems();
@@ -174,6 +176,8 @@ void MainModule::NSToolbarLoadFolders_Action() {
     }
     if (!chosen.isEmpty())
         state_.loadfoldertype = chosen;
+    // The loader claims the state again at once; no event comes in between.
+    claim.release();
     list_.loadfolders();
 }
 
@@ -186,16 +190,19 @@ void MainModule::NSToolbarChangeSelNow_Action() {
 }
 
 void MainModule::runstart(bool selectedall) {
-    if (isbusy())
+    // Held from here on: the confirmation is a modal question, and a command started in its
+    // event loop would run before this one.
+    BusyClaim claim(Busy::Running);
+    if (!claim)
         return;
     if (state_.isdirty && currentrow() >= 0)
         confirmdoupdate(currentrow());
     state_.isdirty = false;
-    // The engine shows the busy indicator and the progress window, or says "Nothing to
-    // Process" for an empty list.
-    engine_->startRun(selectedall);
+    // The engine keeps the claim until the run has ended; it shows the busy indicator and the
+    // progress window, or says "Nothing to Process" for an empty list.
+    engine_->startRun(selectedall, std::move(claim));
     // A run that found nothing to do is over already.
-    if (!engine_->state().isrunning)
+    if (!engine_->state().isrunning())
         ui_->ProgressWheel1->setVisible(false);
 }
 
@@ -300,7 +307,7 @@ RowSelection MainModule::selection() const {
 }
 
 void MainModule::filelisting_SelectionChanged() {
-    if (state_.isloadinglist)
+    if (state_.isloadinglist())
         return;
     state_.isdirty = false;
     state_.reacttochange = false;

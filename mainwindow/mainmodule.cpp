@@ -96,7 +96,7 @@ void MainModule::setuplist() {
     view->setModel(headers);
     view->setItemDelegate(new ListDelegate(model_,
                                            {[this] { return ui_->loadpreviewcheck->isChecked(); },
-                                            [this] { return state_.isloadinglist; }},
+                                            [this] { return state_.isloadinglist(); }},
                                            view));
     QHeaderView* header = view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);

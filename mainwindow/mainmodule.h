@@ -75,8 +75,8 @@ public:
 
     RunEngine& engine() { return *engine_; }
     PreviewPane& preview() { return *preview_; }
-    // A date-change run is in progress or a revert run is writing: the guarded commands do
-    // nothing meanwhile.
+    // The application is busy with a command (a load, a run, a revert, a fix of the Date
+    // Rescue window): the guarded commands do nothing meanwhile.
     bool isbusy() const;
 
     // The support folder and its thumbnail cache.

@@ -7,6 +7,7 @@
 #include "mainwindow/mainmodule.h"
 #include "platform/places.h"
 #include "platform/preferences.h"
+#include "tests/app/appfixture.h"
 #include "tests/mainwindow/dialogs.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -44,17 +44,10 @@ public slots:
     void take(const QUrl& url) { urls << url; }
 };
 
-// A web address where nothing answers, so the start-up check stays on this machine.
-QString closedSite() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-}
-
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        preferences::writeText(kWebsiteKey, closedSite());
+        preferences::writeText(kWebsiteKey, test::closedSite());
         for (const char* key : {"loadpreviewcheck", "domultithread", "enablebackup", "savein"})
             preferences::writeValue(key, QVariant());
     }

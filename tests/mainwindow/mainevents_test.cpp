@@ -205,8 +205,8 @@ TEST_F(MainEventsTest, ClearListEmptiesTheLastRunsWorkArray) {
 TEST_F(MainEventsTest, GuardedCommandsWaitForARunAndARevert) {
     add("a.jpg");
     add("b.jpg");
-    for (bool RunState::*flag : {&RunState::isrunning, &RunState::isreverting}) {
-        window->engine().state().*flag = true;
+    for (Busy busy : {Busy::Running, Busy::Reverting}) {
+        BusyClaim claim(busy);
         select({0, 1});
         window->NSToolbarClearList_Action();
         window->NSToolbarChangeSelNow_Action();
@@ -216,7 +216,6 @@ TEST_F(MainEventsTest, GuardedCommandsWaitForARunAndARevert) {
                   true);
         window->NSToolbarUnSelectAll_Action(); // not guarded
         EXPECT_FALSE(view()->selectionModel()->hasSelection());
-        window->engine().state().*flag = false;
     }
 }
 

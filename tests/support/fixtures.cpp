@@ -2,11 +2,14 @@
 
 #include <QFileInfo>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QThread>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -76,7 +79,8 @@ QString makeStill(const QString& folder, const QString& name, QSize size) {
                           jxl ? QStringLiteral("libjxl") : QStringLiteral("libopenjpeg")};
     if (!jxl)
         arguments << QStringLiteral("-format")
-                  << (suffix == QStringLiteral("j2c") ? QStringLiteral("j2k") : QStringLiteral("jp2"));
+                  << (suffix == QStringLiteral("j2c") ? QStringLiteral("j2k")
+                                                      : QStringLiteral("jp2"));
     arguments << QStringLiteral("-f") << QStringLiteral("image2") << path;
     int status = 0;
     run(QStringLiteral("ffmpeg"), arguments, &status);
@@ -153,6 +157,18 @@ void writeAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     file.write(bytes);
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 } // namespace qs::test

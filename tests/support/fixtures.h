@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <ctime>
+#include <functional>
 #include <sys/types.h>
 
 // Media files made in the test from real tools, and the real exiftool as the oracle of
@@ -48,6 +49,9 @@ QStringList entries(const QString& folder);
 // The permission bits of a file, and setting them.
 mode_t modeOf(const QString& path);
 void setMode(const QString& path, mode_t mode);
+
+// Lets events through until done() holds; false when ms have passed first.
+bool waitUntil(const std::function<bool()>& done, int ms = 60000);
 
 QByteArray readAll(const QString& path);
 void writeAll(const QString& path, const QByteArray& bytes);
