@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 
@@ -231,6 +232,8 @@ void MainModule::NSToolbarrevertchange_Action() {
         const bool react = state_.reacttochange;
         setupdates(row);
         state_.reacttochange = react;
+        // The panel shows the row as it is now: it holds no edit any more.
+        state_.isdirty = false;
     }
 }
 
@@ -282,6 +285,7 @@ void MainModule::removeFromList() {
     selectPropertyPage(kAllPhotosPage);
     list_.updatecounter();
     const DateValue now = DateValue::now();
+    const QScopedValueRollback filling(fillingpanel_, true);
     for (DateKind kind : {DateKind::Creation, DateKind::Modification, DateKind::Exif})
         setpanel(kind, now);
 }
@@ -369,6 +373,7 @@ DateValue MainModule::panelvalue(DateKind kind) const {
 }
 
 void MainModule::setupdates(int row) {
+    const QScopedValueRollback filling(fillingpanel_, true);
     state_.reacttochange = false;
     const DateValue creation = sqldatetodate(model_.cell(row, sCreationDate));
     const DateValue modification = sqldatetodate(model_.cell(row, sModificationDate));
@@ -407,6 +412,8 @@ void MainModule::datechanged(DateKind kind, DateEntry* entry, bool dirtyAfter) {
         entry->setDateValue(*limited);
         return;
     }
+    if (fillingpanel_)
+        return;
     if (!dirtyAfter)
         state_.isdirty = true;
     const int row = currentrow();
@@ -421,6 +428,8 @@ void MainModule::datechanged(DateKind kind, DateEntry* entry, bool dirtyAfter) {
 }
 
 void MainModule::timechanged(DateKind kind, bool dirtyAfter) {
+    if (fillingpanel_)
+        return;
     if (!dirtyAfter)
         state_.isdirty = true;
     const int row = currentrow();

@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
@@ -357,6 +358,7 @@ void MainModule::resetPerFileTab(bool stopVideo) {
 }
 
 void MainModule::resetDateEntries(const DateValue& moment) {
+    const QScopedValueRollback filling(fillingpanel_, true);
     for (DateEntry* entry :
          {ui_->dCreationDateall, ui_->dmodificationdateall, ui_->dexifdateall, ui_->incdate,
           ui_->dCreationDate, ui_->dmodificationdate, ui_->dexifdate})

@@ -340,3 +340,58 @@ TEST_F(MainEventsTest, RunWithBackupsCopiesTheOriginalsWithTheirDates) {
 
 } // namespace
 } // namespace qs
+
+namespace qs {
+namespace {
+
+// Code that puts a row, or the current moment, into the per-file entries is no edit of the
+// user's: nothing is pending afterwards, and the next run asks nothing.
+TEST_F(MainEventsTest, FillingThePerFileEntriesIsNoEdit) {
+    control<QCheckBox>("loadpreviewcheck")->setChecked(false);
+    // A photo dated 2031: the entries show it as now, the row keeps it.
+    const DateValue future = *DateValue::make(2031, 1, 2, 3, 4, 5);
+    const QString path = test::makeImage(media.path(), "future.jpg");
+    test::writeTags(path, {"-AllDates=2031:01:02 03:04:05"});
+    test::setModificationTime(path, future.toTime());
+    ASSERT_TRUE(
+        window->medialist().addmediarow(path, "future.jpg", fileloaderlists(), RowCells::All));
+    ASSERT_EQ(cell(0, sModificationDate), future.sqlText());
+    select({0});
+
+    // Revert Changes shows the row again in the entries; then a list-wide command.
+    window->NSToolbarrevertchange_Action();
+    EXPECT_FALSE(window->state().isdirty);
+    const DateValue exif = *DateValue::make(2020, 6, 7, 8, 9, 10);
+    control<DateEntry>("dexifdateall")->setDateValue(exif);
+    control<TimeEntry>("dexiftimeall")->setTimeValue(exif);
+    control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2000, 1, 1, 0, 0, 0));
+    control<QCheckBox>("changecreationdate")->setChecked(false);
+    window->updateall_Pressed();
+    ASSERT_EQ(cell(0, sExifDate), exif.sqlText());
+
+    bool asked = false;
+    test::onModalDialog("confirmdoupdate", [&](QWidget* box) {
+        asked = true;
+        test::answerMessageBox("confirmdoupdate", "Yes");
+        Q_UNUSED(box);
+    });
+    QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
+    window->NSToolbarChangeNow_Action();
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(cell(0, sModificationDate), future.sqlText()) << "the entries' limit reached the row";
+    EXPECT_EQ(cell(0, sExifDate), exif.sqlText()) << "the panel's old date reached the row";
+    EXPECT_EQ(modified(path), future.sqlText());
+
+    // Removing the row and clearing the list put the current moment into the entries.
+    select({0});
+    window->removeFromList();
+    EXPECT_FALSE(window->state().isdirty) << "Remove from List";
+    add("again.jpg");
+    select({0});
+    window->NSToolbarClearList_Action();
+    EXPECT_FALSE(window->state().isdirty) << "Clear List";
+}
+
+} // namespace
+} // namespace qs
