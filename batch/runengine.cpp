@@ -96,6 +96,10 @@ void RunEngine::makelist() {
     for (int i = 0; i <= n; ++i)
         if (state_.selectedall || host_.isRowSelected(i))
             taken.push_back(i);
+    copyrows(taken);
+}
+
+void RunEngine::copyrows(const std::vector<int>& taken) {
     state_.filelist.resize(int(taken.size()) - 1, oexifgood);
     for (size_t r = 0; r < taken.size(); ++r)
         for (int c = 0; c <= oexifgood; ++c)
@@ -214,6 +218,11 @@ void RunEngine::precheck() {
     }
     if (!startworkers(split, rows))
         return;
+    // The record of the runs' files begins again with the first run on a freshly loaded list.
+    if (!list_.gotprog)
+        state_.runpaths.clear();
+    for (const RunRow& row : rows)
+        state_.runpaths.insert(row.path);
     list_.gotprog = true;
 }
 
@@ -414,7 +423,21 @@ void RunEngine::dorevertalldates() {
 }
 
 void RunEngine::undoprecheck() {
-    if (!state_.isreverting() || !threads_.empty() || state_.llistcount < 0)
+    if (!state_.isreverting() || !threads_.empty() || model_.rows() == 0)
+        return;
+    // Every listed file that a run has taken since the list was loaded, each once, in the
+    // order of the list: the rows of the last run alone would leave the files of the earlier
+    // runs with dates that the list no longer shows.
+    std::vector<int> taken;
+    QSet<QString> seen;
+    for (int i = 0; i < model_.rows(); ++i) {
+        const QString path = model_.cell(i, iFullPath);
+        if (state_.runpaths.contains(path) && !seen.contains(path)) {
+            seen.insert(path);
+            taken.push_back(i);
+        }
+    }
+    if (taken.empty())
         return;
     host_.setBusyIndicatorVisible(true);
     ProgressWindow& window = progresswindow();
@@ -424,6 +447,7 @@ void RunEngine::undoprecheck() {
     state_.boliao[0] = false;
     state_.faillist.clear();
     state_.failures.clear();
+    copyrows(taken);
     window.theprogress(0)->setMaximum(std::max(1, state_.llistcount + 1));
     host_.setTimerRunning(true);
     stopRequested_ = false;
@@ -489,6 +513,7 @@ void RunEngine::clearworkarray() {
         return;
     state_.filelist.resize(-1, -1);
     state_.llistcount = -1;
+    state_.runpaths.clear();
     state_.faillist.clear();
     state_.failures.clear();
 }

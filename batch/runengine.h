@@ -10,6 +10,7 @@
 #include "medialist/workarray.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -64,10 +65,13 @@ struct RunState {
     bool isreverting() const { return busystate().is(Busy::Reverting); }
     // The run takes all rows (Change All Now) or only the selected ones (Change Selected Only).
     bool selectedall = true;
-    // The work array of the last run: list cells 0 to 11 of each row that it took; kept until
-    // the next run or the next clearing of the list, and what a revert writes back.
+    // The work array of the last run or revert run: list cells 0 to 11 of each row that it
+    // took; kept until the next run, revert or clearing of the list.
     WorkArray filelist;
     int llistcount = -1;
+    // The paths of the files that the runs took since gotprog was last cleared (the list
+    // loaded into or cleared): what a revert writes back.
+    QSet<QString> runpaths;
     // The paths, and the details, of the files that the last run or revert could not change.
     QStringList faillist;
     std::vector<RunFailure> failures;
@@ -117,14 +121,15 @@ public:
     void makelist();
 
     // "Revert Changes": does nothing while the application is busy; otherwise the list's dates
-    // back to those read at load and, when a run was started on this list, the revert run of
-    // its work array.
+    // back to those read at load and, when a run was started on this list, the revert run,
+    // which writes them into every listed file that a run has taken since then.
     void revertChanges();
     void dorevertalldates();
     // The revert run, while revertChanges() holds the busy state.
     void undoprecheck();
 
-    // Clear List: the work array of the last run is let go.
+    // Clear List: the work array of the last run, and the record of the runs' files, are let
+    // go.
     void clearworkarray();
 
     // Quit during a run or a revert run: every worker finishes the file it is writing and
@@ -153,6 +158,7 @@ private:
     void completion();
     void revertcompletion();
     void pause(double seconds);
+    void copyrows(const std::vector<int>& taken);
     std::vector<RunRow> workrows(bool loadedAsTargets) const;
     QString resultdetails() const;
 

@@ -395,3 +395,74 @@ TEST_F(MainEventsTest, FillingThePerFileEntriesIsNoEdit) {
 
 } // namespace
 } // namespace qs
+
+namespace qs {
+namespace {
+
+// A fixed date for the modification and EXIF dates of the rows that a command takes.
+void setFixedDate(MainModule* window, const DateValue& date) {
+    for (const char* name : {"dmodificationdateall", "dexifdateall"})
+        window->findChild<DateEntry*>(name)->setDateValue(date);
+    for (const char* name : {"dmodificationtimeall", "dexiftimeall"})
+        window->findChild<TimeEntry*>(name)->setTimeValue(date);
+    window->findChild<DateEntry*>("dCreationDateall")
+        ->setDateValue(*DateValue::make(2000, 1, 1, 0, 0, 0));
+    window->findChild<QCheckBox*>("changecreationdate")->setChecked(false);
+}
+
+TEST_F(MainEventsTest, RevertPutsBackEveryFileThatARunChangedAndNothingWithoutRows) {
+    test::AppFolder folder;
+    folder.linkRealExiftool();
+    folder.linkBuiltDatetack();
+    control<QCheckBox>("loadpreviewcheck")->setChecked(false);
+    QStringList paths;
+    for (const char* name : {"r1.jpg", "r2.jpg", "r3.jpg"})
+        paths << add(name);
+    QMap<QString, QString> loaded;
+    for (const QString& path : paths)
+        loaded[path] = modified(path);
+    const auto runAndWait = [&](void (MainModule::*command)()) {
+        QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
+        (window->*command)();
+        ASSERT_TRUE(done.wait(120000));
+    };
+
+    // Change All Now, then Change Selected Only on the middle row with another date.
+    const DateValue first = *DateValue::make(2021, 2, 14, 12, 34, 56);
+    setFixedDate(window, first);
+    window->updateall_Pressed();
+    runAndWait(&MainModule::NSToolbarChangeNow_Action);
+    select({1});
+    const DateValue second = *DateValue::make(2022, 3, 4, 5, 6, 7);
+    setFixedDate(window, second);
+    window->updateselected_Pressed();
+    runAndWait(&MainModule::NSToolbarChangeSelNow_Action);
+    ASSERT_EQ(modified(paths[0]), first.sqlText());
+    ASSERT_EQ(modified(paths[1]), second.sqlText());
+
+    // The revert puts back the files of both runs, so the files say what the list says.
+    QSignalSpy reverted(&window->engine(), &RunEngine::revertCompleted);
+    window->NSToolbarrevertchange_Action();
+    ASSERT_TRUE(reverted.wait(120000));
+    for (int row = 0; row < paths.size(); ++row) {
+        EXPECT_EQ(modified(paths[row]), loaded[paths[row]]) << row;
+        EXPECT_EQ(test::tagValue(paths[row], "DateTimeOriginal"), "2019:05:06 07:08:09") << row;
+        EXPECT_EQ(cell(row, sModificationDate), cell(row, oModificationDate)) << row;
+    }
+
+    // A run, then every row removed from the list: a revert has no row and writes nothing.
+    setFixedDate(window, first);
+    window->updateall_Pressed();
+    runAndWait(&MainModule::NSToolbarChangeNow_Action);
+    while (window->model().rows() > 0) {
+        select({0});
+        window->removeFromList();
+    }
+    window->NSToolbarrevertchange_Action();
+    EXPECT_FALSE(reverted.wait(1000));
+    for (const QString& path : paths)
+        EXPECT_EQ(modified(path), first.sqlText());
+}
+
+} // namespace
+} // namespace qs
