@@ -107,7 +107,7 @@ void MainModule::connectcommands() {
         connect(entry, &DateEntry::valueChanged, this, [this, entry, kind, dirtyAfter] {
             guarded([&] { datechanged(kind, entry, dirtyAfter); });
         });
-        entry->installEventFilter(this);
+        watchkeys(entry);
     };
     perfiledate(ui_->dCreationDate, DateKind::Creation, false);
     perfiledate(ui_->dmodificationdate, DateKind::Modification, true);
@@ -115,7 +115,7 @@ void MainModule::connectcommands() {
     const auto perfiletime = [this](TimeEntry* entry, DateKind kind, bool dirtyAfter) {
         connect(entry, &TimeEntry::valueChanged, this,
                 [this, kind, dirtyAfter] { guarded([&] { timechanged(kind, dirtyAfter); }); });
-        entry->installEventFilter(this);
+        watchkeys(entry);
     };
     perfiletime(ui_->dCreationTime, DateKind::Creation, true);
     perfiletime(ui_->dmodificationtime, DateKind::Modification, true);

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
@@ -211,20 +212,26 @@ void MainModule::fitcolumns() {
     view->setColumnWidth(kNameColumn, std::max(0, width - kThumbnailColumnWidth - dates));
 }
 
+void MainModule::watchkeys(QWidget* entry) {
+    entry->installEventFilter(this);
+    // The keyboard focus, and with it the keys, go to the entry's line of text.
+    if (auto* line = entry->findChild<QLineEdit*>())
+        line->installEventFilter(this);
+}
+
 bool MainModule::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress &&
-        (watched == ui_->dCreationDate || watched == ui_->dCreationTime ||
-         watched == ui_->dmodificationdate || watched == ui_->dmodificationtime ||
-         watched == ui_->dexifdate || watched == ui_->dexiftime)) {
-        // A key in a per-file entry lets the entries write into the row again, but only
-        // while that row is the one selected row.
-        const QModelIndexList rows = ui_->filelisting->selectionModel()->selectedRows();
-        if (rows.size() == 1 && rows.first().row() == currentrow()) {
+    if (event->type() == QEvent::KeyPress) {
+        QObject* entry = qobject_cast<QLineEdit*>(watched) != nullptr ? watched->parent() : watched;
+        if (entry == ui_->dCreationDate || entry == ui_->dCreationTime ||
+            entry == ui_->dmodificationdate || entry == ui_->dmodificationtime ||
+            entry == ui_->dexifdate || entry == ui_->dexiftime) {
+            // A key in a per-file entry lets the entries write into the current row again,
+            // whatever rows are selected now. The key goes on to the entry.
             state_.reacttochange = true;
-            if (watched == ui_->dmodificationdate)
+            if (entry == ui_->dmodificationdate)
                 state_.isdirty = true;
+            return false;
         }
-        return false;
     }
     if (watched != ui_->filelisting->viewport())
         return QMainWindow::eventFilter(watched, event);

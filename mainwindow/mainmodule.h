@@ -185,6 +185,8 @@ protected:
 private:
     void setuplist();
     void connectcommands();
+    // Key presses in a per-file entry reach eventFilter().
+    void watchkeys(QWidget* entry);
     void datechanged(DateKind kind, DateEntry* entry, bool dirtyAfter);
     void timechanged(DateKind kind, bool dirtyAfter);
     void fixeddatechanged(DateEntry* entry, QCheckBox* box);

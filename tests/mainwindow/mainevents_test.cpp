@@ -466,3 +466,37 @@ TEST_F(MainEventsTest, RevertPutsBackEveryFileThatARunChangedAndNothingWithoutRo
 
 } // namespace
 } // namespace qs
+
+namespace qs {
+namespace {
+
+// A key typed into a per-file entry, where the keyboard focus is: its line of text.
+void typeKey(QWidget* entry, Qt::Key key) {
+    QWidget* line = entry->findChild<QLineEdit*>();
+    QTest::keyClick(line != nullptr ? line : entry, key);
+}
+
+TEST_F(MainEventsTest, AKeyInAPerFileEntryLetsItWriteWhateverTheSelection) {
+    add("a.jpg");
+    add("b.jpg");
+    const struct {
+        const char* entry;
+        bool dirty;
+    } cases[] = {
+        {"dCreationDate", false},     {"dCreationTime", false}, {"dmodificationdate", true},
+        {"dmodificationtime", false}, {"dexifdate", false},     {"dexiftime", false},
+    };
+    for (const auto& c : cases) {
+        // One row shown, then two selected: the entries no longer write.
+        select({0});
+        select({0, 1});
+        ASSERT_FALSE(window->state().reacttochange) << c.entry;
+        ASSERT_FALSE(window->state().isdirty) << c.entry;
+        typeKey(control<QWidget>(c.entry), Qt::Key_Left);
+        EXPECT_TRUE(window->state().reacttochange) << c.entry;
+        EXPECT_EQ(window->state().isdirty, c.dirty) << c.entry;
+    }
+}
+
+} // namespace
+} // namespace qs
