@@ -500,3 +500,30 @@ TEST_F(MainEventsTest, AKeyInAPerFileEntryLetsItWriteWhateverTheSelection) {
 
 } // namespace
 } // namespace qs
+
+namespace qs {
+namespace {
+
+TEST_F(MainEventsTest, UpdateAllOnListComparesTheWholeValuesOfTheDateEntries) {
+    add("a.jpg");
+    const QString before = cell(0, sModificationDate);
+    // One calendar date; the creation entry holds the later time of day.
+    control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2020, 5, 5, 10, 0, 0));
+    control<DateEntry>("dmodificationdateall")->setDateValue(*DateValue::make(2020, 5, 5, 9, 0, 0));
+    QString said;
+    test::onModalDialog("message", [&](QWidget* box) {
+        said = box->findChild<QLabel*>("qt_msgbox_label")->text();
+        QMetaObject::invokeMethod(box, "accept");
+    });
+    window->updateall_Pressed();
+    EXPECT_EQ(said, "The Modification Date cannot be set earlier than the Creation Date");
+    EXPECT_EQ(cell(0, sModificationDate), before);
+
+    // Equal values pass.
+    control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2020, 5, 5, 9, 0, 0));
+    window->updateall_Pressed();
+    EXPECT_EQ(cell(0, sModificationDate).left(10), "2020-05-05");
+}
+
+} // namespace
+} // namespace qs
