@@ -611,6 +611,7 @@ QWidget* MainModule::progressParent() const {
 void MainModule::showMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillstamp"), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("message"));
+    showplaintext(box);
     box.exec();
 }
 

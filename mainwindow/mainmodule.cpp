@@ -146,6 +146,8 @@ void MainModule::setupform() {
         tabs->tabBar()->setFont(captions);
     ui_->filelisting->horizontalHeader()->setFont(captions);
     ui_->ProgressWheel1->setVisible(false);
+    // The path of the file shown, as it is: a name may hold "<" or "&".
+    ui_->pFilename->setTextFormat(Qt::PlainText);
     allyear_Opening();
 }
 

@@ -8,6 +8,7 @@
 #include "controls/dateentries.h"
 #include "medialist/extensionlists.h"
 #include "platform/filetimes.h"
+#include "platform/pause.h"
 #include "platform/places.h"
 #include "tests/mainwindow/dialogs.h"
 #include "tests/support/appfolder.h"
@@ -25,6 +26,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -523,6 +525,56 @@ TEST_F(MainEventsTest, UpdateAllOnListComparesTheWholeValuesOfTheDateEntries) {
     control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2020, 5, 5, 9, 0, 0));
     window->updateall_Pressed();
     EXPECT_EQ(cell(0, sModificationDate).left(10), "2020-05-05");
+}
+
+} // namespace
+} // namespace qs
+
+namespace qs {
+namespace {
+
+// A file name with "&" and something like a tag, as Linux allows.
+TEST_F(MainEventsTest, NamesShowAsTheyAreInEveryLabel) {
+    control<QCheckBox>("loadpreviewcheck")->setChecked(false);
+    const QString name = "Tom & <b>Jerry.jpg";
+    const QString path = add(name);
+    select({0});
+    EXPECT_TRUE(test::showsAsItIs(control<QLabel>("pFilename"), path));
+
+    // The progress line while the row is written; the workers take their time.
+    const QString backups = media.filePath("Backups & <b>Co") + "/";
+    control<QCheckBox>("enablebackup")->setChecked(true);
+    control<QLineEdit>("backupfolder")->setText(backups);
+    window->engine().setPause([](double seconds) {
+        pauseSeconds(QThread::currentThread() == qApp->thread() ? seconds : 0.3);
+    });
+    control<DateEntry>("dexifdateall")->setDateValue(*DateValue::make(2021, 1, 1, 0, 0, 0));
+    control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2000, 1, 1, 0, 0, 0));
+    window->updateall_Pressed();
+    QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
+    window->NSToolbarChangeNow_Action();
+    QLabel* line = progresswindow().processinfo(0);
+    ASSERT_TRUE(test::waitUntil([&] { return line->text().startsWith("Processing"); }));
+    EXPECT_TRUE(test::showsAsItIs(line, "Processing " + name));
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_TRUE(
+        test::showsAsItIs(progresswindow().thestatus(),
+                          "All Done\n\nA Backup of the Original Photos and Videos can be found "
+                          "in " +
+                              backups + "."));
+
+    // A message that names the file: the revert cannot find it any more.
+    QFile::remove(path);
+    bool named = false;
+    test::onModalDialog("message", [&](QWidget* box) {
+        const auto* text = box->findChild<QLabel*>("qt_msgbox_label");
+        named = text->text().contains(name) && test::showsAsItIs(text, text->text());
+        QMetaObject::invokeMethod(box, "accept");
+    });
+    QSignalSpy reverted(&window->engine(), &RunEngine::revertCompleted);
+    window->NSToolbarrevertchange_Action();
+    ASSERT_TRUE(reverted.wait(120000));
+    EXPECT_TRUE(named);
 }
 
 } // namespace
