@@ -216,6 +216,12 @@ TEST_F(AppTest, AboutWindowShowsTheVersionAndHidesOnABackgroundPress) {
     EXPECT_EQ(urls.urls, QList<QUrl>{QUrl(websiteurl())});
     EXPECT_TRUE(about->isVisible());
 
+    // A press on the icon, the name, the version or the copyright line leaves it open ...
+    for (const char* name : {"ImageMBS1", "Label1", "version", "Label2"}) {
+        QTest::mouseClick(about->findChild<QLabel*>(name), Qt::LeftButton);
+        EXPECT_TRUE(about->isVisible()) << name;
+    }
+    // ... a press on the window's own surface hides it.
     QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(about->isVisible());
     app->dispatchMenu("AboutItem");
