@@ -42,10 +42,16 @@ public:
 } // namespace
 
 QString websiteurl() {
-    QString site =
-        preferences::textOr(QString::fromLatin1(kWebsiteKey), QString::fromLatin1(kDefaultWebsite));
+    const QString builtin = QString::fromLatin1(kDefaultWebsite);
+    QString site = preferences::textOr(QString::fromLatin1(kWebsiteKey), builtin).trimmed();
     while (site.endsWith(u'/'))
         site.chop(1);
+    // The update check fetches from the address and the About window opens it: only a secure
+    // address of a host will do, nothing more than scheme, host and port.
+    const QUrl url(site, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+        !url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery() || url.hasFragment())
+        return builtin;
     return site;
 }
 

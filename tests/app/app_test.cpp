@@ -229,6 +229,18 @@ TEST_F(AppTest, AboutWindowShowsTheVersionAndHidesOnABackgroundPress) {
     EXPECT_TRUE(about->isVisible());
 }
 
+TEST_F(AppTest, AboutWindowShowsAndOpensOnlyAnHttpsAddress) {
+    start();
+    // Set after the start-up check, which then stays on this machine.
+    preferences::writeText(kWebsiteKey, "http://updates.example.org");
+    app->dispatchMenu("AboutItem");
+    QLabel* site = existingaboutwindow()->findChild<QLabel*>("Label3");
+    EXPECT_EQ(site->text(), kDefaultWebsite);
+    UrlCatcher urls;
+    QTest::mouseClick(site, Qt::LeftButton);
+    EXPECT_EQ(urls.urls, QList<QUrl>{QUrl(kDefaultWebsite)});
+}
+
 TEST_F(AppTest, HelpManualAndSupportMail) {
     start();
     UrlCatcher urls;

@@ -28,7 +28,7 @@ void shoot(const QString& name) {
 TEST(ScreenshotTour, MainWindowPagesAndAbout) {
     if (qEnvironmentVariableIsEmpty("QS_SCREENSHOT_DIR"))
         GTEST_SKIP() << "QS_SCREENSHOT_DIR is not set";
-    preferences::writeText(kWebsiteKey, "http://127.0.0.1:9");
+    preferences::writeText(kWebsiteKey, "https://127.0.0.1:9");
     App* app = startapplication();
     MainModule* window = mainmodule();
     auto* pages = window->findChild<QTabWidget*>("propertytab");
