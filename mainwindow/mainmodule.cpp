@@ -5,6 +5,7 @@
 #include "batch/runengine.h"
 #include "batch/runwriters.h"
 #include "controls/opendialogs.h"
+#include "mainwindow/accessiblewindow.h"
 #include "mainwindow/listdelegate.h"
 #include "mainwindow/maintoolbar.h"
 #include "mainwindow/windowshell.h"
@@ -74,6 +75,7 @@ bool askToQuit(QWidget* parent) {
 MainModule::MainModule(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::mainmodule>()),
       list_(model_, state_, *this, this), writers_(std::make_unique<MediaDateWriters>()) {
+    installaccessiblemenus();
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     engine_ = new RunEngine(model_, state_, *this, *writers_, this);

@@ -14,6 +14,7 @@
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -575,6 +577,97 @@ TEST_F(MainEventsTest, NamesShowAsTheyAreInEveryLabel) {
     window->NSToolbarrevertchange_Action();
     ASSERT_TRUE(reverted.wait(120000));
     EXPECT_TRUE(named);
+}
+
+} // namespace
+} // namespace qs
+
+namespace qs {
+namespace {
+
+QString heard(QObject* object, QAccessible::Text text = QAccessible::Name) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible != nullptr ? accessible->text(text) : QString();
+}
+
+// A screen reader hears a line of the progress window as it shows, and learns its role
+// from its description.
+TEST_F(MainEventsTest, TheProgressWindowsLinesAreHeardAsTheyShow) {
+    control<QCheckBox>("loadpreviewcheck")->setChecked(false);
+    add("a.jpg");
+    window->engine().setPause([](double seconds) {
+        pauseSeconds(QThread::currentThread() == qApp->thread() ? seconds : 0.3);
+    });
+    QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
+    window->NSToolbarChangeNow_Action();
+    ProgressWindow& progress = progresswindow();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return progress.processinfo(0)->text() == "Processing a.jpg"; }));
+    EXPECT_EQ(heard(progress.processinfo(0)), "Processing a.jpg");
+    EXPECT_EQ(heard(progress.processinfo(0), QAccessible::Description), "Worker 1 status");
+    EXPECT_EQ(heard(progress.statustext()), "Updating Dates On Photos ...");
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_EQ(heard(progress.thestatus()), progress.thestatus()->text());
+    EXPECT_TRUE(progress.thestatus()->text().startsWith("All Done"));
+    EXPECT_EQ(heard(progress.thestatus(), QAccessible::Description), "Result");
+
+    // No label of either window hides what it shows behind a fixed name.
+    for (QWidget* root : {static_cast<QWidget*>(window), static_cast<QWidget*>(&progress)}) {
+        for (QLabel* label : root->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                EXPECT_TRUE(label->accessibleName().isEmpty() ||
+                            label->accessibleName() == label->text())
+                    << label->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// The names of the items of an open menu, reached from the window's accessible children.
+QStringList menuThroughTheWindow(QWidget* window, QMenu* menu) {
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (child == nullptr || child->object() != menu)
+            continue;
+        EXPECT_EQ(root->indexOfChild(child), i);
+        QStringList items;
+        for (int k = 0; k < child->childCount(); ++k)
+            if (child->child(k)->role() != QAccessible::Separator)
+                items << child->child(k)->text(QAccessible::Name);
+        return items;
+    }
+    return {};
+}
+
+TEST_F(MainEventsTest, OpenMenusAreReachableThroughTheWindowsAccessibleChildren) {
+    add("a.jpg");
+    select({0});
+    // The list's context menu, as a right click opens it.
+    emit view()->customContextMenuRequested(QPoint(5, 5));
+    QMenu* context = window->findChild<QMenu*>("filelistingmenu");
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(context->isVisible());
+    EXPECT_EQ(
+        menuThroughTheWindow(window, context),
+        QStringList({"Remove from List", "Select All", "DeSelect All", "Change Selected Only"}));
+    context->close();
+    EXPECT_TRUE(menuThroughTheWindow(window, context).isEmpty()) << "a closed menu is gone";
+
+    // Load Folders' type menu, while it waits for a choice.
+    QStringList items;
+    QTimer::singleShot(100, window, [&] {
+        QMenu* types = window->findChild<QMenu*>("typefiltermenu");
+        ASSERT_NE(types, nullptr);
+        items = menuThroughTheWindow(window, types);
+        types->close();
+    });
+    test::onModalDialog("openfolder",
+                        [](QWidget* dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+    window->NSToolbarLoadFolders_Action();
+    ASSERT_EQ(items.size(), 31);
+    EXPECT_EQ(items.first(), kIncludeAllSupportedFileTypes);
+    EXPECT_EQ(items.last(), "Include Only 3G2 Movies");
 }
 
 } // namespace
