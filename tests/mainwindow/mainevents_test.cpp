@@ -426,9 +426,13 @@ TEST_F(MainEventsTest, RevertPutsBackEveryFileThatARunChangedAndNothingWithoutRo
     QMap<QString, QString> loaded;
     for (const QString& path : paths)
         loaded[path] = modified(path);
-    const auto runAndWait = [&](void (MainModule::*command)()) {
+    // Change All Now, or Change Selected Only when selectedOnly.
+    const auto runAndWait = [&](bool selectedOnly) {
         QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
-        (window->*command)();
+        if (selectedOnly)
+            window->NSToolbarChangeSelNow_Action();
+        else
+            window->NSToolbarChangeNow_Action();
         ASSERT_TRUE(done.wait(120000));
     };
 
@@ -436,12 +440,12 @@ TEST_F(MainEventsTest, RevertPutsBackEveryFileThatARunChangedAndNothingWithoutRo
     const DateValue first = *DateValue::make(2021, 2, 14, 12, 34, 56);
     setFixedDate(window, first);
     window->updateall_Pressed();
-    runAndWait(&MainModule::NSToolbarChangeNow_Action);
+    runAndWait(false);
     select({1});
     const DateValue second = *DateValue::make(2022, 3, 4, 5, 6, 7);
     setFixedDate(window, second);
     window->updateselected_Pressed();
-    runAndWait(&MainModule::NSToolbarChangeSelNow_Action);
+    runAndWait(true);
     ASSERT_EQ(modified(paths[0]), first.sqlText());
     ASSERT_EQ(modified(paths[1]), second.sqlText());
 
@@ -459,7 +463,7 @@ TEST_F(MainEventsTest, RevertPutsBackEveryFileThatARunChangedAndNothingWithoutRo
     // A run, then every row removed from the list: a revert has no row and writes nothing.
     setFixedDate(window, first);
     window->updateall_Pressed();
-    runAndWait(&MainModule::NSToolbarChangeNow_Action);
+    runAndWait(false);
     while (window->model().rows() > 0) {
         select({0});
         window->removeFromList();
