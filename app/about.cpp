@@ -80,7 +80,10 @@ void About::Event_Opening() {
 }
 
 void About::mousePressEvent(QMouseEvent* event) {
-    hide();
+    // The labels pass their presses on to the window; only one on the window's own surface,
+    // where no label lies, hides it.
+    if (childAt(event->position().toPoint()) == nullptr)
+        hide();
     event->ignore();
 }
 

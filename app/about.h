@@ -14,8 +14,8 @@ inline constexpr const char* kMakerKey = "maker";
 
 // The About window: the icon, the product name, the version, the copyright line and the
 // maker's web address, which opens in the browser when pressed. A small floating window
-// of fixed size on a fixed dark grey. A press on its background hides it; the instance
-// lives on until it is closed.
+// of fixed size on a fixed dark grey. A press on its background, outside every label,
+// hides it; the instance lives on until it is closed.
 class About : public QWidget {
     Q_OBJECT
 public:

@@ -42,10 +42,16 @@ public:
 } // namespace
 
 QString websiteurl() {
-    QString site =
-        preferences::textOr(QString::fromLatin1(kWebsiteKey), QString::fromLatin1(kDefaultWebsite));
+    const QString builtin = QString::fromLatin1(kDefaultWebsite);
+    QString site = preferences::textOr(QString::fromLatin1(kWebsiteKey), builtin).trimmed();
     while (site.endsWith(u'/'))
         site.chop(1);
+    // The update check fetches from the address and the About window opens it: only a secure
+    // address of a host will do, nothing more than scheme, host and port.
+    const QUrl url(site, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+        !url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery() || url.hasFragment())
+        return builtin;
     return site;
 }
 
@@ -55,6 +61,7 @@ App::App()
       updatecheck_(new UpdateCheck(this)), daterescue_(std::make_unique<DateRescueWindow>()) {
     theApp = this;
     setWindowShell(this);
+    busystate().clearStop();
     // The Date Rescue window shows the same menus, reads and writes the same currentpath
     // and hands its errors to the same handler.
     daterescue::setmenubarbuilder([this](QMainWindow* window) { menubar_->install(window); });
@@ -232,6 +239,9 @@ void App::installMenuBar(QMainWindow* window) {
 
 void App::quitApplication() {
     bigquit_ = true;
+    // Whatever command holds the application ends at its next step between two files, and
+    // none starts any more.
+    busystate().requestStop();
     // A run in progress finishes the files being written and takes no more.
     if (MainModule* main = existingmainmodule())
         main->engine().stopAndWait();

@@ -24,6 +24,8 @@ inline constexpr const char* kDefaultWebsite = "https://www.quillstamp.org";
 inline constexpr const char* kSupportMailKey = "supportmail";
 inline constexpr const char* kDefaultSupportMail = "support@quillstamp.org";
 inline constexpr const char* kManualName = "Quillstamp.pdf";
+// The maker's web address: the setting when it is an https address of a host (a trailing "/"
+// dropped), else the built-in one.
 QString websiteurl();
 
 // The application object: the values that the windows share through it, the version

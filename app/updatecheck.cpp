@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSysInfo>
 #include <QTextStream>
+#include <QTimer>
 #include <QVersionNumber>
 
 namespace qs {
@@ -108,6 +109,16 @@ void UpdateCheck::CheckforUpdates(bool show) {
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(timeout_);
     QNetworkReply* reply = network_->get(request);
+    // The transfer's own time-out starts again with every byte that comes; this one bounds
+    // the whole check, however slowly a server answers.
+    auto* limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
+    limit->start(timeout_);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kLongestReplyBytes)
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, show, site] {
         reply->deleteLater();
         try {
@@ -120,8 +131,11 @@ void UpdateCheck::CheckforUpdates(bool show) {
 
 void UpdateCheck::conclude(QNetworkReply* reply, bool show, const QString& site) {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body =
-        reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    QByteArray body = reply->error() == QNetworkReply::NoError ? reply->read(kLongestReplyBytes + 1)
+                                                               : QByteArray();
+    // A reply too long for a version file counts as no reply.
+    if (body.size() > kLongestReplyBytes)
+        body.clear();
     QString text;
     const UpdateOutcome outcome = judgeupdate(status, body, currentversiontext(), &text);
     switch (outcome) {

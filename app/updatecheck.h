@@ -28,7 +28,11 @@ QString currentversiontext();
 inline constexpr const char* kUnreachableMessage =
     "Our Update Server cannot be reached at the moment. Please try again later";
 inline constexpr const char* kUpToDateMessage = "You are currently up to date";
+// The longest wait for the whole check.
 inline constexpr int kUpdateTimeoutMilliseconds = 10000;
+// A version file holds a version number and perhaps some blanks; a longer reply is no version
+// file and is not read further.
+inline constexpr qint64 kLongestReplyBytes = 64;
 
 // The three addresses that the check builds on the maker's web address.
 QUrl versionfileurl(const QString& websiteurl);

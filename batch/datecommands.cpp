@@ -248,7 +248,7 @@ std::optional<DateValue> shiftedDate(const DateValue& date, const DateInterval& 
 }
 
 bool fixedDatesPlausible(const FixedDateValues& values) {
-    return values.creation.date.date() <= values.modification.date.date();
+    return values.creation.date <= values.modification.date;
 }
 
 FixedDateOutcome changeFixedDatesAll(MediaListModel& model, const FixedDateValues& values) {

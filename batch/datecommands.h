@@ -109,9 +109,10 @@ inline constexpr const char* kModificationBeforeCreation =
 
 enum class FixedDateOutcome { Done, Refused };
 
-// Whether the fixed date change on all rows may run: the creation date entry's date must
-// not be later than the modification date entry's. Neither the boxes, the time entries nor
-// the rows play a part.
+// Whether the fixed date change on all rows may run: the creation date entry's value must
+// not be later than the modification date entry's, comparing the whole date-time values that
+// the entries hold (the date and the time of day kept with it). Neither the boxes, the time
+// entries nor the rows play a part.
 bool fixedDatesPlausible(const FixedDateValues& values);
 
 // "Update All on List" of the fixed date change. Refused (nothing read or changed; the

@@ -41,14 +41,20 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     palette.setColor(QPalette::WindowText, kResultColour);
     ui_->thestatus->setPalette(palette);
 
-    ui_->statustext->setAccessibleName(QStringLiteral("Run status"));
-    ui_->thestatus->setAccessibleName(QStringLiteral("Result"));
+    // A screen reader hears the texts of the lines as their names, as they change; what
+    // each line is for is its description.
+    ui_->statustext->setAccessibleDescription(QStringLiteral("Run status"));
+    ui_->thestatus->setAccessibleDescription(QStringLiteral("Result"));
     ui_->resultdetails->setAccessibleName(QStringLiteral("Result details"));
     ui_->closebtn->setAccessibleName(ui_->closebtn->text());
+    // The lines show file names and the result a backup folder's path, as they are: no
+    // buddy, whose mnemonic would take an "&" of a name, and no rich text.
+    for (QLabel* label : {ui_->statustext, ui_->thestatus})
+        label->setTextFormat(Qt::PlainText);
     for (int k = 0; k < 4; ++k) {
         const QString worker = QStringLiteral("Worker %1").arg(k + 1);
-        processinfo(k)->setAccessibleName(worker + QStringLiteral(" status"));
-        processinfo(k)->setBuddy(theprogress(k));
+        processinfo(k)->setAccessibleDescription(worker + QStringLiteral(" status"));
+        processinfo(k)->setTextFormat(Qt::PlainText);
         theprogress(k)->setAccessibleName(worker + QStringLiteral(" progress"));
     }
     connect(ui_->closebtn, &QPushButton::clicked, this, &QWidget::hide);

@@ -21,18 +21,6 @@ namespace qs {
 
 namespace {
 
-// isloadinglist is true while the work array is copied from the list, also when that raises.
-class LoadingList {
-public:
-    explicit LoadingList(MainState& state) : state_(state) { state_.isloadinglist = true; }
-    ~LoadingList() { state_.isloadinglist = false; }
-    LoadingList(const LoadingList&) = delete;
-    LoadingList& operator=(const LoadingList&) = delete;
-
-private:
-    MainState& state_;
-};
-
 QString plural(int count, const char* one, const char* many) {
     return QString::number(count) + u' ' + QString::fromLatin1(count == 1 ? one : many);
 }
@@ -69,13 +57,17 @@ void RunEngine::pause(double seconds) {
 }
 
 void RunEngine::startRun(bool selectedall) {
-    if (isBusy())
+    startRun(selectedall, BusyClaim(Busy::Running));
+}
+
+void RunEngine::startRun(bool selectedall, BusyClaim claim) {
+    if (!claim || claim.kind() != Busy::Running)
         return;
-    state_.isrunning = true;
+    claim_ = std::move(claim);
     stopRequested_ = false;
     if (model_.rows() == 0) {
         host_.showMessage(QString::fromLatin1(kNothingToProcess));
-        state_.isrunning = false;
+        claim_.release();
         return;
     }
     clearresults();
@@ -91,20 +83,23 @@ void RunEngine::startRun(bool selectedall) {
     try {
         precheck();
     } catch (...) {
-        if (state_.isrunning && threads_.empty())
+        if (state_.isrunning() && threads_.empty())
             endwithoutworkers(QString());
         host_.handleUncaughtError(std::current_exception());
     }
 }
 
 void RunEngine::makelist() {
-    const LoadingList loading(list_);
     state_.llistcount = -1;
     const int n = model_.rows() - 1;
     std::vector<int> taken;
     for (int i = 0; i <= n; ++i)
         if (state_.selectedall || host_.isRowSelected(i))
             taken.push_back(i);
+    copyrows(taken);
+}
+
+void RunEngine::copyrows(const std::vector<int>& taken) {
     state_.filelist.resize(int(taken.size()) - 1, oexifgood);
     for (size_t r = 0; r < taken.size(); ++r)
         for (int c = 0; c <= oexifgood; ++c)
@@ -224,6 +219,11 @@ void RunEngine::precheck() {
     }
     if (!startworkers(split, rows))
         return;
+    // The record of the runs' files begins again with the first run on a freshly loaded list.
+    if (!list_.gotprog)
+        state_.runpaths.clear();
+    for (const RunRow& row : rows)
+        state_.runpaths.insert(row.path);
     list_.gotprog = true;
 }
 
@@ -278,9 +278,9 @@ void RunEngine::endwithoutworkers(const QString& message) {
         window->hide();
     }
     host_.setBusyIndicatorVisible(false);
-    state_.isrunning = false;
     if (!message.isEmpty())
         host_.showMessage(message);
+    claim_.release();
     emit runCompleted();
 }
 
@@ -354,9 +354,9 @@ void RunEngine::finishIfDone() {
     replacedFiles_ = job_ ? job_->replaced.load() : 0;
     job_.reset();
     sortfailures();
-    if (state_.isrunning)
+    if (claim_.kind() == Busy::Running)
         completion();
-    else if (state_.isreverting)
+    else if (claim_.kind() == Busy::Reverting)
         revertcompletion();
 }
 
@@ -416,7 +416,7 @@ void RunEngine::completion() {
     } catch (...) {
         host_.handleUncaughtError(std::current_exception());
     }
-    state_.isrunning = false;
+    claim_.release();
     emit runCompleted();
 }
 
@@ -449,7 +449,21 @@ void RunEngine::dorevertalldates() {
 }
 
 void RunEngine::undoprecheck() {
-    if (isBusy() || state_.llistcount < 0)
+    if (!state_.isreverting() || !threads_.empty() || model_.rows() == 0)
+        return;
+    // Every listed file that a run has taken since the list was loaded, each once, in the
+    // order of the list: the rows of the last run alone would leave the files of the earlier
+    // runs with dates that the list no longer shows.
+    std::vector<int> taken;
+    QSet<QString> seen;
+    for (int i = 0; i < model_.rows(); ++i) {
+        const QString path = model_.cell(i, iFullPath);
+        if (state_.runpaths.contains(path) && !seen.contains(path)) {
+            seen.insert(path);
+            taken.push_back(i);
+        }
+    }
+    if (taken.empty())
         return;
     host_.setBusyIndicatorVisible(true);
     ProgressWindow& window = progresswindow();
@@ -458,9 +472,9 @@ void RunEngine::undoprecheck() {
     host_.setListEnabled(false);
     state_.boliao[0] = false;
     clearresults();
+    copyrows(taken);
     window.theprogress(0)->setMaximum(std::max(1, state_.llistcount + 1));
     host_.setTimerRunning(true);
-    state_.isreverting = true;
     stopRequested_ = false;
 
     job_ = std::make_shared<RunJob>();
@@ -481,7 +495,6 @@ void RunEngine::revertcompletion() {
     } catch (...) {
         host_.handleUncaughtError(std::current_exception());
     }
-    state_.isreverting = false;
     const int failed = int(state_.failures.size());
     // Linux gives a replaced file the moment of the write as its creation date.
     const QString newFiles = replacedFiles_ > 0 && !filetimes::canSetCreationTime()
@@ -508,22 +521,35 @@ void RunEngine::revertcompletion() {
             host_.showMessage(lines.join(u'\n'));
         }
     }
+    claim_.release();
     emit revertCompleted();
 }
 
 void RunEngine::revertChanges() {
-    if (isBusy())
+    BusyClaim claim(Busy::Reverting);
+    if (!claim)
         return;
-    dorevertalldates();
-    if (list_.gotprog)
-        undoprecheck();
+    claim_ = std::move(claim);
+    try {
+        dorevertalldates();
+        if (list_.gotprog)
+            undoprecheck();
+    } catch (...) {
+        if (threads_.empty())
+            claim_.release();
+        throw;
+    }
+    // Without a revert thread the command ends here.
+    if (threads_.empty())
+        claim_.release();
 }
 
 void RunEngine::clearworkarray() {
-    if (isBusy())
+    if (!busystate().isIdle())
         return;
     state_.filelist.resize(-1, -1);
     state_.llistcount = -1;
+    state_.runpaths.clear();
     clearresults();
 }
 

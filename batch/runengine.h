@@ -4,11 +4,13 @@
 #include "batch/runhost.h"
 #include "batch/runwriters.h"
 #include "batch/threadsplit.h"
+#include "medialist/busystate.h"
 #include "medialist/mainstate.h"
 #include "medialist/medialistmodel.h"
 #include "medialist/workarray.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -63,16 +65,20 @@ struct RunFailure {
 
 // The state of the run and the revert run. Main thread only; the workers get copies.
 struct RunState {
-    // A date-change run is in progress: from its start to its completion.
-    bool isrunning = false;
-    // The revert thread writes files.
-    bool isreverting = false;
+    // A date-change run is in progress: from its start to its completion. A view of the
+    // application's busy state, which the run holds meanwhile.
+    bool isrunning() const { return busystate().is(Busy::Running); }
+    // "Revert Changes" is at work: from the list's reset until the revert thread has ended.
+    bool isreverting() const { return busystate().is(Busy::Reverting); }
     // The run takes all rows (Change All Now) or only the selected ones (Change Selected Only).
     bool selectedall = true;
-    // The work array of the last run: list cells 0 to 11 of each row that it took; kept until
-    // the next run or the next clearing of the list, and what a revert writes back.
+    // The work array of the last run or revert run: list cells 0 to 11 of each row that it
+    // took; kept until the next run, revert or clearing of the list.
     WorkArray filelist;
     int llistcount = -1;
+    // The paths of the files that the runs took since gotprog was last cleared (the list
+    // loaded into or cleared): what a revert writes back.
+    QSet<QString> runpaths;
     // The paths, and the details, of the files that the last run or revert could not change.
     QStringList faillist;
     std::vector<RunFailure> failures;
@@ -108,27 +114,32 @@ public:
     // (tests and benchmarks). Called from several threads at once.
     void setPause(RunPause pause);
 
-    // A run or a revert run is in progress: the run starts, Load, Clear List, Revert and Quit
-    // must wait or do nothing.
-    bool isBusy() const { return state_.isrunning || state_.isreverting; }
+    // A run or a revert run holds the application.
+    bool isBusy() const { return state_.isrunning() || state_.isreverting(); }
 
     // The run start of "Change All Now" (selectedall true) and of "Change Selected Only"
-    // (false), after the main window has confirmed a pending per-file edit: does nothing while
-    // busy; otherwise shows the progress window above the host's window and calls precheck().
+    // (false), after the main window has confirmed a pending per-file edit: does nothing unless
+    // claim holds the busy state as Running (the first form claims it itself); otherwise keeps
+    // the claim until the run has ended, shows the progress window above the host's window and
+    // calls precheck().
     void startRun(bool selectedall);
+    void startRun(bool selectedall, BusyClaim claim);
     // Takes the backup choice, starts exiftool ahead, builds the work array, splits it over
     // the workers and starts them; returns without waiting.
     void precheck();
     // Copies cells 0 to 11 of the rows of the run into filelist.
     void makelist();
 
-    // "Revert Changes": does nothing while busy; otherwise the list's dates back to those read
-    // at load and, when a run was started on this list, the revert run of its work array.
+    // "Revert Changes": does nothing while the application is busy; otherwise the list's dates
+    // back to those read at load and, when a run was started on this list, the revert run,
+    // which writes them into every listed file that a run has taken since then.
     void revertChanges();
     void dorevertalldates();
+    // The revert run, while revertChanges() holds the busy state.
     void undoprecheck();
 
-    // Clear List: the work array of the last run is let go.
+    // Clear List: the work array of the last run, and the record of the runs' files, are let
+    // go.
     void clearworkarray();
 
     // Quit during a run or a revert run: every worker finishes the file it is writing and
@@ -162,6 +173,7 @@ private:
     void completion();
     void revertcompletion();
     void pause(double seconds);
+    void copyrows(const std::vector<int>& taken);
     std::vector<RunRow> workrows(bool loadedAsTargets) const;
     QString resultdetails() const;
 
@@ -170,6 +182,8 @@ private:
     RunHost& host_;
     RunWriters& writers_;
     RunState state_;
+    // The busy state while a run or a revert is in progress.
+    BusyClaim claim_;
     RunPause pause_;
     RunReporter reporter_;
     std::shared_ptr<RunJob> job_;

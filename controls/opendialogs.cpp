@@ -1,6 +1,7 @@
 #include "controls/opendialogs.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -9,6 +10,13 @@ namespace qs {
 QString labeltext(const QString& text) {
     QString shown = text;
     return shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+void showplaintext(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+    // The informative text has a label of its own, which the box leaves as it is.
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
 }
 
 QStringList chooseFilesDialog(QWidget* parent, const QString& prompt, const QString& startFolder,

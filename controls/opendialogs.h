@@ -6,12 +6,18 @@
 #include <QString>
 #include <QStringList>
 
+class QMessageBox;
 class QWidget;
 
 namespace qs {
 
 // Labels write a literal ampersand as "&&"; this is the text they show.
 QString labeltext(const QString& text);
+
+// A message that may name files shows its text and informative text as they are: a name
+// can hold "<" and "&", which a box would otherwise read as rich text. Call it after the
+// texts are set.
+void showplaintext(QMessageBox& box);
 
 // The dialogs that both windows' loaders open. Each has an object name, so tests can find
 // and answer it: "openfiles", "openfolder", "question".

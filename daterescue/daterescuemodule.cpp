@@ -96,23 +96,29 @@ private:
 
 } // namespace
 
-// Marks the window busy for the life of one command. A close that was asked for meanwhile
-// happens once the command has ended.
-class daterescuemodule::BusyClaim {
+// Holds the application's busy state for one command of the window. A close that was asked
+// for meanwhile happens once the command has ended.
+class daterescuemodule::CommandClaim {
 public:
-    explicit BusyClaim(daterescuemodule& window) : window_(window) { window_.busy_ = true; }
-    ~BusyClaim() {
-        window_.busy_ = false;
+    explicit CommandClaim(daterescuemodule& window) : window_(window), claim_(Busy::Rescuing) {}
+    ~CommandClaim() {
+        if (!claim_)
+            return;
+        claim_.release();
         if (window_.closepending_) {
             window_.closepending_ = false;
             QTimer::singleShot(0, &window_, [window = &window_] { window->close(); });
         }
     }
-    BusyClaim(const BusyClaim&) = delete;
-    BusyClaim& operator=(const BusyClaim&) = delete;
+    CommandClaim(const CommandClaim&) = delete;
+    CommandClaim& operator=(const CommandClaim&) = delete;
+
+    // Another command holds the application.
+    bool refused() const { return !claim_; }
 
 private:
     daterescuemodule& window_;
+    BusyClaim claim_;
 };
 
 daterescuemodule::daterescuemodule(QWidget* parent)
@@ -263,7 +269,7 @@ void daterescuemodule::guarded(const std::function<void()>& command) {
 }
 
 void daterescuemodule::closeEvent(QCloseEvent* event) {
-    if (busy_) {
+    if (isbusy()) {
         closepending_ = true;
         event->ignore();
         return;
@@ -284,9 +290,9 @@ DateValue daterescuemodule::presetdate() const {
 }
 
 void daterescuemodule::loadfiles() {
-    if (busy_)
+    CommandClaim claim(*this);
+    if (claim.refused())
         return;
-    BusyClaim claim(*this);
     const QStringList chosen = thedialogs().chooseFiles(this, QString::fromLatin1(kLoadFilesPrompt),
                                                         startfolder(), daterescueopenfilters());
     pause_(kLoadPauseSeconds);
@@ -295,9 +301,9 @@ void daterescuemodule::loadfiles() {
 }
 
 void daterescuemodule::loadfolders() {
-    if (busy_)
+    CommandClaim claim(*this);
+    if (claim.refused())
         return;
-    BusyClaim claim(*this);
     WheelHider hider(ProgressWheel1());
     const QString folder =
         thedialogs().chooseFolder(this, QString::fromLatin1(kLoadFolderPrompt), startfolder());
@@ -329,6 +335,8 @@ void daterescuemodule::scanfolder(const QString& folder, bool subfolders, Entere
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     qint64 counter = 0;
     for (const QString& name : names) {
+        if (busystate().stopRequested())
+            return;
         ++counter;
         QFileInfo item(QDir(folder).filePath(name));
         if (item.isSymLink()) {
@@ -348,12 +356,12 @@ void daterescuemodule::scanfolder(const QString& folder, bool subfolders, Entere
 }
 
 void daterescuemodule::filelisting_DropObject(const QList<QUrl>& items) {
-    if (busy_)
+    CommandClaim claim(*this);
+    if (claim.refused())
         return;
-    BusyClaim claim(*this);
     pause_(kDropStartPauseSeconds);
     for (const QUrl& url : items) {
-        if (!url.isLocalFile())
+        if (!url.isLocalFile() || busystate().stopRequested())
             break;
         const QString path = QDir::cleanPath(url.toLocalFile());
         const QFileInfo item(path);
@@ -369,7 +377,10 @@ void daterescuemodule::filelisting_DropObject(const QList<QUrl>& items) {
 }
 
 void daterescuemodule::rundeferreddrop(const QList<QUrl>& items) {
-    if (busy_) {
+    if (busystate().stopRequested())
+        return;
+    // A drop waits while any command holds the application.
+    if (!busystate().isIdle()) {
         QTimer::singleShot(kRescueDropRetryMilliseconds, this,
                            [this, items] { rundeferreddrop(items); });
         return;
@@ -378,15 +389,16 @@ void daterescuemodule::rundeferreddrop(const QList<QUrl>& items) {
 }
 
 void daterescuemodule::clearlist() {
-    if (busy_)
+    // Clearing takes no pause; only this window's own loaders and fix read the list.
+    if (isbusy())
         return;
     rows_.removeAllRows();
 }
 
 void daterescuemodule::changenow() {
-    if (busy_)
+    CommandClaim claim(*this);
+    if (claim.refused())
         return;
-    BusyClaim claim(*this);
     WheelHider hider(ProgressWheel1());
     ProgressWheel1()->setVisible(true);
     const ToolSetter tool = [this](const QString& path, const QString& creation,
@@ -399,6 +411,9 @@ void daterescuemodule::changenow() {
     // The row count is read at every row: nothing may shorten the list meanwhile, and a row
     // that is gone is never read.
     for (int row = 0; row < rows_.rows(); ++row) {
+        // A quit confirmed while events went through ends the fix before the next file.
+        if (busystate().stopRequested())
+            return;
         const QString path = rows_.path(row);
         const auto source =
             rescuedatesource(datetype()->currentText()).value_or(RescueDateSource::Preset);
@@ -410,6 +425,8 @@ void daterescuemodule::changenow() {
             sinceEvents.start();
         }
     }
+    if (busystate().stopRequested())
+        return;
     thedialogs().tell(this, summary.message());
 }
 

@@ -4,6 +4,7 @@
 #include "daterescue/rescuedialogs.h"
 #include "daterescue/rescuelist.h"
 #include "mediadates/writeresult.h"
+#include "medialist/busystate.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -41,8 +42,10 @@ class TimeEntry;
 // There is at most one window, reached through daterescue::daterescuemodule(); it is deleted
 // when it closes, and nothing of it is kept. Main thread only.
 //
-// While one of its commands runs (a loader, Change Now), the others do nothing, and a request
-// to close the window waits until the command has ended.
+// Its commands (a loader, Change Now) hold the application's busy state as Rescuing: while
+// any command of the application runs, they do nothing (a drop waits), and while one of them
+// runs, a request to close the window waits until it has ended. A confirmed quit ends a
+// running command between two files, without its closing message.
 class daterescuemodule : public QMainWindow {
     Q_OBJECT
 
@@ -90,8 +93,8 @@ public:
     WriteResult updatefiledatenew(const QString& path, const QString& creation,
                                   const QString& modification);
 
-    // A loader or Change Now is running.
-    bool isbusy() const { return busy_; }
+    // A loader or Change Now of this window is running.
+    bool isbusy() const { return busystate().is(Busy::Rescuing); }
 
     // The pauses of the loaders; qs::pauseSeconds unless replaced (tests record them).
     using Pause = std::function<void(double seconds)>;
@@ -102,7 +105,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class BusyClaim;
+    class CommandClaim;
     using Entered = std::set<std::pair<dev_t, ino_t>>;
 
     void buildtoolbar();
@@ -117,7 +120,6 @@ private:
     RescueListModel rows_;
     QToolBar* maintoolbar_ = nullptr;
     QWidget* changenowbutton_ = nullptr;
-    bool busy_ = false;
     bool closepending_ = false;
     Pause pause_;
 };

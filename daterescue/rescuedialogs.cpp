@@ -28,6 +28,7 @@ void WidgetDialogs::tell(QWidget* parent, const RescueMessage& message) {
     box.setIcon(message.warning ? QMessageBox::Warning : QMessageBox::Information);
     box.setText(message.text);
     box.setInformativeText(message.informative);
+    showplaintext(box);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

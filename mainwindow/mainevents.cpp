@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
 
@@ -46,7 +47,7 @@ int targetcell(DateKind kind) {
 } // namespace
 
 bool MainModule::isbusy() const {
-    return engine_->isBusy();
+    return !busystate().isIdle();
 }
 
 void MainModule::connectcommands() {
@@ -106,7 +107,7 @@ void MainModule::connectcommands() {
         connect(entry, &DateEntry::valueChanged, this, [this, entry, kind, dirtyAfter] {
             guarded([&] { datechanged(kind, entry, dirtyAfter); });
         });
-        entry->installEventFilter(this);
+        watchkeys(entry);
     };
     perfiledate(ui_->dCreationDate, DateKind::Creation, false);
     perfiledate(ui_->dmodificationdate, DateKind::Modification, true);
@@ -114,7 +115,7 @@ void MainModule::connectcommands() {
     const auto perfiletime = [this](TimeEntry* entry, DateKind kind, bool dirtyAfter) {
         connect(entry, &TimeEntry::valueChanged, this,
                 [this, kind, dirtyAfter] { guarded([&] { timechanged(kind, dirtyAfter); }); });
-        entry->installEventFilter(this);
+        watchkeys(entry);
     };
     perfiletime(ui_->dCreationTime, DateKind::Creation, true);
     perfiletime(ui_->dmodificationtime, DateKind::Modification, true);
@@ -153,7 +154,9 @@ QStringList MainModule::typefiltermenuitems() {
 }
 
 void MainModule::NSToolbarLoadFolders_Action() {
-    if (isbusy())
+    // Held while the type menu is open: its event loop must not start another command.
+    BusyClaim claim(Busy::Loading);
+    if (!claim)
         return;
     state_.loadfoldertype = QString::fromLatin1(kIncludeAllSupportedFileTypes);
     const QStringList items = typefiltermenuitems();
@@ -174,6 +177,8 @@ void MainModule::NSToolbarLoadFolders_Action() {
     }
     if (!chosen.isEmpty())
         state_.loadfoldertype = chosen;
+    // The loader claims the state again at once; no event comes in between.
+    claim.release();
     list_.loadfolders();
 }
 
@@ -186,16 +191,19 @@ void MainModule::NSToolbarChangeSelNow_Action() {
 }
 
 void MainModule::runstart(bool selectedall) {
-    if (isbusy())
+    // Held from here on: the confirmation is a modal question, and a command started in its
+    // event loop would run before this one.
+    BusyClaim claim(Busy::Running);
+    if (!claim)
         return;
     if (state_.isdirty && currentrow() >= 0)
         confirmdoupdate(currentrow());
     state_.isdirty = false;
-    // The engine shows the busy indicator and the progress window, or says "Nothing to
-    // Process" for an empty list.
-    engine_->startRun(selectedall);
+    // The engine keeps the claim until the run has ended; it shows the busy indicator and the
+    // progress window, or says "Nothing to Process" for an empty list.
+    engine_->startRun(selectedall, std::move(claim));
     // A run that found nothing to do is over already.
-    if (!engine_->state().isrunning)
+    if (!engine_->state().isrunning())
         ui_->ProgressWheel1->setVisible(false);
 }
 
@@ -224,6 +232,8 @@ void MainModule::NSToolbarrevertchange_Action() {
         const bool react = state_.reacttochange;
         setupdates(row);
         state_.reacttochange = react;
+        // The panel shows the row as it is now: it holds no edit any more.
+        state_.isdirty = false;
     }
 }
 
@@ -275,6 +285,7 @@ void MainModule::removeFromList() {
     selectPropertyPage(kAllPhotosPage);
     list_.updatecounter();
     const DateValue now = DateValue::now();
+    const QScopedValueRollback filling(fillingpanel_, true);
     for (DateKind kind : {DateKind::Creation, DateKind::Modification, DateKind::Exif})
         setpanel(kind, now);
 }
@@ -300,7 +311,7 @@ RowSelection MainModule::selection() const {
 }
 
 void MainModule::filelisting_SelectionChanged() {
-    if (state_.isloadinglist)
+    if (state_.isloadinglist())
         return;
     state_.isdirty = false;
     state_.reacttochange = false;
@@ -362,6 +373,7 @@ DateValue MainModule::panelvalue(DateKind kind) const {
 }
 
 void MainModule::setupdates(int row) {
+    const QScopedValueRollback filling(fillingpanel_, true);
     state_.reacttochange = false;
     const DateValue creation = sqldatetodate(model_.cell(row, sCreationDate));
     const DateValue modification = sqldatetodate(model_.cell(row, sModificationDate));
@@ -400,6 +412,8 @@ void MainModule::datechanged(DateKind kind, DateEntry* entry, bool dirtyAfter) {
         entry->setDateValue(*limited);
         return;
     }
+    if (fillingpanel_)
+        return;
     if (!dirtyAfter)
         state_.isdirty = true;
     const int row = currentrow();
@@ -414,6 +428,8 @@ void MainModule::datechanged(DateKind kind, DateEntry* entry, bool dirtyAfter) {
 }
 
 void MainModule::timechanged(DateKind kind, bool dirtyAfter) {
+    if (fillingpanel_)
+        return;
     if (!dirtyAfter)
         state_.isdirty = true;
     const int row = currentrow();
@@ -595,6 +611,7 @@ QWidget* MainModule::progressParent() const {
 void MainModule::showMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillstamp"), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("message"));
+    showplaintext(box);
     box.exec();
 }
 

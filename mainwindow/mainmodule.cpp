@@ -5,6 +5,7 @@
 #include "batch/runengine.h"
 #include "batch/runwriters.h"
 #include "controls/opendialogs.h"
+#include "mainwindow/accessiblewindow.h"
 #include "mainwindow/listdelegate.h"
 #include "mainwindow/maintoolbar.h"
 #include "mainwindow/windowshell.h"
@@ -23,10 +24,12 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
@@ -72,6 +75,7 @@ bool askToQuit(QWidget* parent) {
 MainModule::MainModule(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::mainmodule>()),
       list_(model_, state_, *this, this), writers_(std::make_unique<MediaDateWriters>()) {
+    installaccessiblemenus();
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     engine_ = new RunEngine(model_, state_, *this, *writers_, this);
@@ -96,7 +100,7 @@ void MainModule::setuplist() {
     view->setModel(headers);
     view->setItemDelegate(new ListDelegate(model_,
                                            {[this] { return ui_->loadpreviewcheck->isChecked(); },
-                                            [this] { return state_.isloadinglist; }},
+                                            [this] { return state_.isloadinglist(); }},
                                            view));
     QHeaderView* header = view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
@@ -148,6 +152,8 @@ void MainModule::setupform() {
         tabs->tabBar()->setFont(captions);
     ui_->filelisting->horizontalHeader()->setFont(captions);
     ui_->ProgressWheel1->setVisible(false);
+    // The path of the file shown, as it is: a name may hold "<" or "&".
+    ui_->pFilename->setTextFormat(Qt::PlainText);
     allyear_Opening();
 }
 
@@ -214,20 +220,26 @@ void MainModule::fitcolumns() {
     view->setColumnWidth(kNameColumn, std::max(0, width - kThumbnailColumnWidth - dates));
 }
 
+void MainModule::watchkeys(QWidget* entry) {
+    entry->installEventFilter(this);
+    // The keyboard focus, and with it the keys, go to the entry's line of text.
+    if (auto* line = entry->findChild<QLineEdit*>())
+        line->installEventFilter(this);
+}
+
 bool MainModule::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress &&
-        (watched == ui_->dCreationDate || watched == ui_->dCreationTime ||
-         watched == ui_->dmodificationdate || watched == ui_->dmodificationtime ||
-         watched == ui_->dexifdate || watched == ui_->dexiftime)) {
-        // A key in a per-file entry lets the entries write into the row again, but only
-        // while that row is the one selected row.
-        const QModelIndexList rows = ui_->filelisting->selectionModel()->selectedRows();
-        if (rows.size() == 1 && rows.first().row() == currentrow()) {
+    if (event->type() == QEvent::KeyPress) {
+        QObject* entry = qobject_cast<QLineEdit*>(watched) != nullptr ? watched->parent() : watched;
+        if (entry == ui_->dCreationDate || entry == ui_->dCreationTime ||
+            entry == ui_->dmodificationdate || entry == ui_->dmodificationtime ||
+            entry == ui_->dexifdate || entry == ui_->dexiftime) {
+            // A key in a per-file entry lets the entries write into the current row again,
+            // whatever rows are selected now. The key goes on to the entry.
             state_.reacttochange = true;
-            if (watched == ui_->dmodificationdate)
+            if (entry == ui_->dmodificationdate)
                 state_.isdirty = true;
+            return false;
         }
-        return false;
     }
     if (watched != ui_->filelisting->viewport())
         return QMainWindow::eventFilter(watched, event);
@@ -361,6 +373,7 @@ void MainModule::resetPerFileTab(bool stopVideo) {
 }
 
 void MainModule::resetDateEntries(const DateValue& moment) {
+    const QScopedValueRollback filling(fillingpanel_, true);
     for (DateEntry* entry :
          {ui_->dCreationDateall, ui_->dmodificationdateall, ui_->dexifdateall, ui_->incdate,
           ui_->dCreationDate, ui_->dmodificationdate, ui_->dexifdate})

@@ -75,8 +75,8 @@ public:
 
     RunEngine& engine() { return *engine_; }
     PreviewPane& preview() { return *preview_; }
-    // A date-change run is in progress or a revert run is writing: the guarded commands do
-    // nothing meanwhile.
+    // The application is busy with a command (a load, a run, a revert, a fix of the Date
+    // Rescue window): the guarded commands do nothing meanwhile.
     bool isbusy() const;
 
     // The support folder and its thumbnail cache.
@@ -185,6 +185,8 @@ protected:
 private:
     void setuplist();
     void connectcommands();
+    // Key presses in a per-file entry reach eventFilter().
+    void watchkeys(QWidget* entry);
     void datechanged(DateKind kind, DateEntry* entry, bool dirtyAfter);
     void timechanged(DateKind kind, bool dirtyAfter);
     void fixeddatechanged(DateEntry* entry, QCheckBox* box);
@@ -210,6 +212,10 @@ private:
     QTimer* Timer1 = nullptr;
     QPersistentModelIndex current_;
     BackupFolderChoice backupchoice_;
+    // Code is putting values into the per-file entries (a row shown, the list cleared or a
+    // row removed): their change handlers keep the date limit but write no row and mark no
+    // edit, since the user changed nothing.
+    bool fillingpanel_ = false;
 };
 
 // The main window, made (and opened) when none exists.

@@ -1,5 +1,6 @@
 #include "mainwindow/windowshell.h"
 
+#include "controls/opendialogs.h"
 #include "platform/errors.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ void handleUncaughtError(std::exception_ptr error) {
         return;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Quillstamp"), message, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("uncaughterror"));
+    showplaintext(box);
     box.exec();
 }
 

@@ -137,7 +137,8 @@ void MediaList::loadrecursive(const QString& folder, bool recurse, const QString
     };
 
     enter(folder);
-    while (!open.empty()) {
+    // A confirmed quit ends the scan between two items.
+    while (!open.empty() && !busystate().stopRequested()) {
         const size_t top = open.size() - 1;
         if (open[top].next >= open[top].children.size()) {
             host_.setListEnabled(true);

@@ -28,23 +28,23 @@ template <class Body, class Closing> void withclosing(Body&& body, Closing&& clo
     closing();
 }
 
-// A drop that arrives while a load is running waits this long before it tries again.
+// A drop that arrives while the application is busy waits this long before it tries again.
 constexpr int kDropRetryMilliseconds = 100;
 
 } // namespace
 
 void MediaList::loadfiles() {
-    // Pauses turn the event loop: a load started inside another one's pause would put its
-    // rows among the other's and end its state, so it is refused.
-    if (state_.isloadinglist)
+    // The dialog and the pauses turn the event loop: a command started inside them would put
+    // its rows among this load's or end its state, so the load holds the application from the
+    // dialog on.
+    BusyClaim claim(Busy::Loading);
+    if (!claim)
         return;
     state_.gotprog = false;
     withclosing(
         [&] {
             const QStringList chosen = host_.chooseFiles(QString::fromLatin1(kLoadFilesPrompt),
                                                          startfolder(), mainwindowopenfilters());
-            // Claimed before the first pause, so that a drop arriving meanwhile waits.
-            state_.isloadinglist = true;
             if (!chosen.isEmpty())
                 warmreaders();
             host_.setBusyIndicatorVisible(true);
@@ -58,6 +58,8 @@ void MediaList::loadfiles() {
             // refreshed at an accepted file whose count is a multiple of 10.
             qint64 k = 0;
             for (const QString& path : chosen) {
+                if (busystate().stopRequested())
+                    return;
                 const QString name = QFileInfo(path).fileName();
                 ++k;
                 if (!existsasfile(path))
@@ -72,7 +74,7 @@ void MediaList::loadfiles() {
         },
         [&] {
             forgetexpected();
-            state_.isloadinglist = false;
+            claim.release();
             host_.setListEnabled(true);
             host_.setBusyIndicatorVisible(false);
             updatecounter();
@@ -80,14 +82,14 @@ void MediaList::loadfiles() {
 }
 
 void MediaList::loadfolders() {
-    if (state_.isloadinglist)
+    BusyClaim claim(Busy::Loading);
+    if (!claim)
         return;
     // p is refilled first, also when the dialog is then cancelled: folders dropped later
     // are filtered by the type chosen here.
     state_.p = typefilterextensions(state_.loadfoldertype);
     const QString start = startfolder();
     state_.gotprog = false;
-    state_.isloadinglist = true;
     withclosing(
         [&] {
             const QString folder =
@@ -109,22 +111,22 @@ void MediaList::loadfolders() {
             model_.sortByFilename();
             host_.setListEnabled(true);
             updatecounter();
-            state_.isloadinglist = false;
+            claim.release();
             host_.setBusyIndicatorVisible(false);
         });
 }
 
 bool MediaList::filelisting_DropObject(const QList<QUrl>& items) {
-    if (state_.isloadinglist)
-        return false;
     QTimer::singleShot(0, this, [this, items] { rundeferreddrop(items); });
     return true;
 }
 
 void MediaList::rundeferreddrop(const QList<QUrl>& items) {
-    // A load that started between the drop and this moment (a toolbar click queued before
-    // the timer) runs its own loop; the drop waits for it instead of interleaving its rows.
-    if (state_.isloadinglist) {
+    if (busystate().stopRequested())
+        return;
+    // A drop that arrives while a command holds the application (a load, a run, a revert, a
+    // fix of the Date Rescue window) waits for its end instead of interleaving its rows.
+    if (!busystate().isIdle()) {
         QTimer::singleShot(kDropRetryMilliseconds, this, [this, items] { rundeferreddrop(items); });
         return;
     }
@@ -136,12 +138,12 @@ void MediaList::rundeferreddrop(const QList<QUrl>& items) {
 }
 
 void MediaList::dropwalk(const QList<QUrl>& items) {
-    if (state_.isloadinglist)
+    // Claimed before the first pause, so that another drop arriving meanwhile waits.
+    BusyClaim claim(Busy::Loading);
+    if (!claim)
         return;
     withclosing(
         [&] {
-            // Claimed before the first pause, so that another drop arriving meanwhile waits.
-            state_.isloadinglist = true;
             warmreaders();
             host_.setListEnabled(false);
             host_.setStatusText(QString::fromLatin1(kStatusLoadingPhotosAndVideos));
@@ -161,7 +163,7 @@ void MediaList::dropwalk(const QList<QUrl>& items) {
             // media checks; a dropped folder's files are not counted.
             qint64 count = 0;
             for (const QUrl& item : items) {
-                if (!item.isLocalFile())
+                if (!item.isLocalFile() || busystate().stopRequested())
                     break;
                 const QString path = QDir::cleanPath(item.toLocalFile());
                 const QString name = QFileInfo(path).fileName();
@@ -191,7 +193,7 @@ void MediaList::dropwalk(const QList<QUrl>& items) {
             if (model_.rows() == 0)
                 host_.selectPropertyPage(kAllPhotosPropertiesPage);
             updatecounter();
-            state_.isloadinglist = false;
+            claim.release();
             host_.setListEnabled(true);
         });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mediadates/datevalue.h"
+#include "medialist/busystate.h"
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +14,8 @@ struct MainState {
     // "Revert Changes" rewrites media files only while it is true.
     bool gotprog = false;
     // A loader is filling the list: no thumbnails are drawn and selection changes are
-    // ignored meanwhile.
-    bool isloadinglist = false;
+    // ignored meanwhile. A view of the application's busy state, which the loaders claim.
+    bool isloadinglist() const { return busystate().is(Busy::Loading); }
     // The row shown in the per-file panel, -1 for none.
     int currentrow = -1;
     // The per-file date and time entries may write their changes into the current row.

@@ -37,10 +37,12 @@ inline constexpr int kProgressWorkers = 4;
 
 // The media list operations of the main window: adding files, the three loaders, the
 // folder scan, the counter and the clearing of the list. Main thread only. Each loader
-// claims isloadinglist before its first pause (a pause turns the event loop) and does
-// nothing when it is called while a load runs. The loaders catch no error of their own: every
-// loader's closing steps (list enabled, isloadinglist false, busy indicator hidden, counter
-// refreshed) run also when a step raises, and the error then goes on to the caller.
+// claims the application's busy state (as Loading, which isloadinglist shows) before its
+// first pause (a dialog or a pause turns the event loop) and does nothing when it is called
+// while the application is busy; a confirmed quit ends it between two files. The loaders
+// catch no error of their own: every loader's closing steps (list enabled, the busy state
+// given back, busy indicator hidden, counter refreshed) run also when a step raises, and the
+// error then goes on to the caller.
 class MediaList : public QObject {
     Q_OBJECT
 
@@ -92,8 +94,8 @@ public:
 
     // The list's drop event: takes the dragged items and runs dropwalk() on them from a
     // zero-delay timer, so that the program that started the drag is not held for the
-    // whole load. False, with nothing scheduled, while a load is running. An error of the
-    // walk goes to the host's top-level handler.
+    // whole load; while the application is busy the walk waits for it to be idle. Always
+    // true. An error of the walk goes to the host's top-level handler.
     bool filelisting_DropObject(const QList<QUrl>& items);
     // The walk of a drop: each local file of an accepted extension becomes a row, each
     // local folder is scanned with its sub-folders; the walk ends at the first item that

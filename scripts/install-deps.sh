@@ -9,7 +9,7 @@ packages=(
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     libgtest-dev libgmock-dev
     libimage-exiftool-perl libraw-bin breeze-icon-theme
-    ffmpeg libheif-examples imagemagick strace valgrind
+    ffmpeg libheif-examples imagemagick strace valgrind openssl
 )
 missing=()
 for package in "${packages[@]}"; do

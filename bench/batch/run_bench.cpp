@@ -156,7 +156,7 @@ Timing run(qs::RunEngine& engine, bool pauses) {
     QElapsedTimer timer;
     timer.start();
     engine.startRun(true);
-    if (engine.state().isrunning)
+    if (engine.state().isrunning())
         loop.exec();
     Timing timing;
     timing.seconds = double(timer.nsecsElapsed()) / 1e9;

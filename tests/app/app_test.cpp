@@ -7,6 +7,7 @@
 #include "mainwindow/mainmodule.h"
 #include "platform/places.h"
 #include "platform/preferences.h"
+#include "tests/app/appfixture.h"
 #include "tests/mainwindow/dialogs.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -44,17 +44,10 @@ public slots:
     void take(const QUrl& url) { urls << url; }
 };
 
-// A web address where nothing answers, so the start-up check stays on this machine.
-QString closedSite() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-}
-
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        preferences::writeText(kWebsiteKey, closedSite());
+        preferences::writeText(kWebsiteKey, test::closedSite());
         for (const char* key : {"loadpreviewcheck", "domultithread", "enablebackup", "savein"})
             preferences::writeValue(key, QVariant());
     }
@@ -223,11 +216,29 @@ TEST_F(AppTest, AboutWindowShowsTheVersionAndHidesOnABackgroundPress) {
     EXPECT_EQ(urls.urls, QList<QUrl>{QUrl(websiteurl())});
     EXPECT_TRUE(about->isVisible());
 
+    // A press on the icon, the name, the version or the copyright line leaves it open ...
+    for (const char* name : {"ImageMBS1", "Label1", "version", "Label2"}) {
+        QTest::mouseClick(about->findChild<QLabel*>(name), Qt::LeftButton);
+        EXPECT_TRUE(about->isVisible()) << name;
+    }
+    // ... a press on the window's own surface hides it.
     QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(about->isVisible());
     app->dispatchMenu("AboutItem");
     EXPECT_EQ(existingaboutwindow(), about) << "the same window comes back";
     EXPECT_TRUE(about->isVisible());
+}
+
+TEST_F(AppTest, AboutWindowShowsAndOpensOnlyAnHttpsAddress) {
+    start();
+    // Set after the start-up check, which then stays on this machine.
+    preferences::writeText(kWebsiteKey, "http://updates.example.org");
+    app->dispatchMenu("AboutItem");
+    QLabel* site = existingaboutwindow()->findChild<QLabel*>("Label3");
+    EXPECT_EQ(site->text(), kDefaultWebsite);
+    UrlCatcher urls;
+    QTest::mouseClick(site, Qt::LeftButton);
+    EXPECT_EQ(urls.urls, QList<QUrl>{QUrl(kDefaultWebsite)});
 }
 
 TEST_F(AppTest, HelpManualAndSupportMail) {

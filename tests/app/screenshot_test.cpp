@@ -3,17 +3,23 @@
 #include "app/about.h"
 #include "app/app.h"
 
+#include "batch/progresswindow.h"
+#include "batch/runengine.h"
 #include "mainwindow/mainmodule.h"
 #include "medialist/extensionlists.h"
+#include "platform/pause.h"
 #include "platform/preferences.h"
 #include "tests/support/fixtures.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace qs {
@@ -28,7 +34,7 @@ void shoot(const QString& name) {
 TEST(ScreenshotTour, MainWindowPagesAndAbout) {
     if (qEnvironmentVariableIsEmpty("QS_SCREENSHOT_DIR"))
         GTEST_SKIP() << "QS_SCREENSHOT_DIR is not set";
-    preferences::writeText(kWebsiteKey, "http://127.0.0.1:9");
+    preferences::writeText(kWebsiteKey, "https://127.0.0.1:9");
     App* app = startapplication();
     MainModule* window = mainmodule();
     auto* pages = window->findChild<QTabWidget*>("propertytab");
@@ -51,9 +57,32 @@ TEST(ScreenshotTour, MainWindowPagesAndAbout) {
         const QString path = test::makeImage(media.path(), name, QSize(640, 480));
         window->medialist().addmediarow(path, name, fileloaderlists(), RowCells::All);
     }
+    const QString odd = test::makeImage(media.path(), "Tom & <b>Jerry.jpg", QSize(640, 480));
+    window->medialist().addmediarow(odd, "Tom & <b>Jerry.jpg", fileloaderlists(), RowCells::All);
     QTableView* list = window->findChild<QTableView*>("filelisting");
     list->selectRow(1);
     shoot("main-list");
+    list->selectRow(3);
+    shoot("main-odd-name");
+
+    // The list's context menu, open.
+    emit list->customContextMenuRequested(QPoint(40, 40));
+    shoot("main-context-menu");
+    if (QMenu* menu = window->findChild<QMenu*>("filelistingmenu"))
+        menu->close();
+
+    // The progress window while the odd name is written, and at the end.
+    window->engine().setPause([](double seconds) {
+        pauseSeconds(QThread::currentThread() == qApp->thread() ? seconds : 1.0);
+    });
+    QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
+    window->NSToolbarChangeSelNow_Action();
+    QTest::qWait(1500);
+    shoot("progress-running");
+    done.wait(60000);
+    shoot("progress-done");
+    progresswindow().hide();
+    window->engine().setPause({});
     window->resize(1260, 860);
     shoot("main-large");
     window->findChild<QAction*>("fixit")->trigger();

@@ -1,4 +1,4 @@
-// The update check against an HTTP server that the test runs on the loopback address, and
+// The update check against an HTTPS server that the test runs on the loopback address, and
 // the Info.plist reader on real files.
 #include "app/app.h"
 #include "app/updatecheck.h"
@@ -9,38 +9,97 @@
 #include "tests/support/fixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace qs {
 namespace {
 
-// Answers every request with one fixed response, or never when response is empty.
+// A certificate for 127.0.0.1, made once by openssl, which the client is told to trust: the
+// check speaks only https.
+const QSslConfiguration& serverTls() {
+    static const QSslConfiguration config = [] {
+        static QTemporaryDir dir;
+        const QString key = dir.filePath("key.pem");
+        const QString certificate = dir.filePath("certificate.pem");
+        int status = -1;
+        test::run("openssl",
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key,
+                   "-out", certificate},
+                  &status);
+        EXPECT_EQ(status, 0);
+        QSslConfiguration server = QSslConfiguration::defaultConfiguration();
+        const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificate);
+        EXPECT_EQ(chain.size(), 1);
+        server.setLocalCertificateChain(chain);
+        QFile keyFile(key);
+        EXPECT_TRUE(keyFile.open(QIODevice::ReadOnly));
+        server.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+        QSslConfiguration client = QSslConfiguration::defaultConfiguration();
+        client.addCaCertificates(chain);
+        QSslConfiguration::setDefaultConfiguration(client);
+        return server;
+    }();
+    return config;
+}
+
+// Answers every request with one fixed response, or never when response is empty; with a
+// pace, the body one byte at a time at that pace.
 class VersionServer {
 public:
-    explicit VersionServer(QByteArray response) : response_(std::move(response)) {
+    explicit VersionServer(QByteArray response, int paceMs = 0) : response_(std::move(response)) {
+        server_.setSslConfiguration(serverTls());
         EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+        QObject::connect(&server_, &QTcpServer::pendingConnectionAvailable, &server_, [=, this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [=, this] {
                     request_ += socket->readAll();
                     if (!request_.contains("\r\n\r\n") || response_.isEmpty())
                         return;
-                    socket->write(response_);
-                    socket->disconnectFromHost();
+                    if (paceMs <= 0) {
+                        socket->write(response_);
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    // The head at once, then the body byte by byte.
+                    sent_ = response_.indexOf("\r\n\r\n") + 4;
+                    socket->write(response_.left(sent_));
+                    auto* pace = new QTimer(socket);
+                    QObject::connect(pace, &QTimer::timeout, socket, [this, socket, pace] {
+                        if (sent_ >= response_.size()) {
+                            pace->stop();
+                            socket->disconnectFromHost();
+                            return;
+                        }
+                        socket->write(response_.mid(sent_++, 1));
+                    });
+                    pace->start(paceMs);
                 });
             }
         });
     }
-    QString site() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    QString site() const {
+        return QStringLiteral("https://127.0.0.1:%1").arg(server_.serverPort());
+    }
     QByteArray request() const { return request_; }
+    qsizetype sent() const { return sent_; }
 
 private:
-    QTcpServer server_;
+    QSslServer server_;
     QByteArray response_;
     QByteArray request_;
+    qsizetype sent_ = 0;
 };
 
 QByteArray reply(int status, const QByteArray& body, const QByteArray& extra = {}) {
@@ -116,6 +175,7 @@ TEST_F(UpdateCheckTest, OutcomesAgainstTheServer) {
          unreachable,
          {}},
         {"empty", reply(200, ""), unreachable, {}},
+        {"longer than a version file", reply(200, "4.3.8" + QByteArray(100, ' ')), unreachable, {}},
     };
     for (const Case& c : cases) {
         VersionServer server(c.response);
@@ -169,13 +229,47 @@ TEST_F(UpdateCheckTest, NoServerAndTimeOutCannotBeReached) {
     {
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        closedSite = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+        closedSite = QStringLiteral("https://127.0.0.1:%1").arg(probe.serverPort());
     }
     EXPECT_EQ(check(closedSite, true).messages, QStringList{kUnreachableMessage});
     EXPECT_EQ(check(closedSite, false).messages, QStringList());
 
     VersionServer silent{QByteArray()};
     EXPECT_EQ(check(silent.site(), true, false, 300).messages, QStringList{kUnreachableMessage});
+}
+
+// A server that sends its reply a byte at a time keeps the check no longer than its time-out.
+TEST_F(UpdateCheckTest, TheTimeOutBoundsTheWholeCheck) {
+    const QByteArray response = reply(200, "4.3.8" + QByteArray(40, ' '));
+    VersionServer slow(response, 100);
+    const Said said = check(slow.site(), true, false, 1000);
+    EXPECT_EQ(said.messages, QStringList{kUnreachableMessage});
+    EXPECT_TRUE(said.questions.isEmpty());
+    EXPECT_LT(slow.sent(), response.size()) << "the check waited for the whole reply";
+}
+
+TEST_F(UpdateCheckTest, OnlyAnHttpsAddressOfAHostIsTaken) {
+    const QString builtin = kDefaultWebsite;
+    const struct {
+        const char* setting;
+        QString taken;
+    } cases[] = {
+        {"https://updates.example.org", "https://updates.example.org"},
+        {" https://updates.example.org:8443/ ", "https://updates.example.org:8443"},
+        {"http://updates.example.org", builtin},
+        {"ftp://updates.example.org", builtin},
+        {"file:///etc", builtin},
+        {"https://", builtin},
+        {"https://user@updates.example.org", builtin},
+        {"https://updates.example.org/elsewhere", builtin},
+        {"https://updates.example.org?x=1", builtin},
+        {"updates.example.org", builtin},
+        {"", builtin},
+    };
+    for (const auto& c : cases) {
+        preferences::writeText(kWebsiteKey, c.setting);
+        EXPECT_EQ(websiteurl(), c.taken) << c.setting;
+    }
 }
 
 TEST_F(UpdateCheckTest, WithoutInfoPlistNothingIsOffered) {

@@ -119,7 +119,7 @@ TEST_F(DateCommands, FixedChangeGivesEachKindTheTickedPartsOnly) {
             FixedDateValues values;
             // The creation entry stays earlier than the modification entry: no refusal.
             values.creation.date = at(1904, 1, 1);
-            values.modification.date = at(2015, 8, 9);
+            values.modification.date = at(2015, 8, 10);
             FixedDateLine* lines[3] = {&values.creation, &values.modification, &values.exif};
             *lines[kind] = line(c.date, c.time);
             ASSERT_EQ(changeFixedDatesAll(model, values), FixedDateOutcome::Done);
@@ -159,13 +159,18 @@ TEST_F(DateCommands, FixedChangeOnAllRowsRefusesACreationDateAfterTheModificatio
     EXPECT_EQ(targets(1)[2], q("2015-08-09 07:06:05"));
 }
 
-TEST_F(DateCommands, FixedChangeComparesTheDatesOfTheDateEntriesOnly) {
+TEST_F(DateCommands, FixedChangeComparesTheWholeValuesOfTheDateEntries) {
     addRows(1);
+    const QStringList before = targets(0);
     FixedDateValues values;
-    // The same calendar date, the creation entry holding a later hidden time: the user
-    // sees equal dates, so the command runs.
+    // The same calendar date, the creation entry holding a later time of day: refused.
     values.creation = {at(2020, 5, 1, 23, 0, 0), at(2020, 1, 1, 8), true, false};
     values.modification = {at(2020, 5, 1, 1, 0, 0), at(2020, 1, 1, 9), true, false};
+    EXPECT_FALSE(fixedDatesPlausible(values));
+    EXPECT_EQ(changeFixedDatesAll(model, values), FixedDateOutcome::Refused);
+    EXPECT_EQ(targets(0), before);
+    // Equal values pass; the time entries play no part.
+    values.modification.date = values.creation.date;
     EXPECT_TRUE(fixedDatesPlausible(values));
     EXPECT_EQ(changeFixedDatesAll(model, values), FixedDateOutcome::Done);
     EXPECT_EQ(targets(0)[0], q("2020-05-01 01:01:01"));
@@ -478,7 +483,7 @@ TEST_F(DateCommands, UnreadableTargetCellsStayAndTheCommandGoesOn) {
 
     // Date and time from the entries need nothing of the cell.
     FixedDateValues fixed;
-    fixed.modification.date = at(2015, 8, 9);
+    fixed.modification.date = at(2015, 8, 10);
     fixed.creation = line(true, true);
     fixed.exif = line(true, false);
     changeFixedDatesAll(model, fixed);

@@ -1,6 +1,8 @@
 // The progress window: its form, its accessor, its Close button and its close box.
 #include "batch/progresswindow.h"
 
+#include "tests/support/fixtures.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -29,7 +31,10 @@ TEST(ProgressWindowForm, OpensWithItsOwnTextsAndFixedSize) {
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(window.processinfo(k)->objectName(), QString::fromLatin1(lines[k]));
         EXPECT_EQ(window.processinfo(k)->text(), QStringLiteral("OK"));
-        EXPECT_EQ(window.processinfo(k)->buddy(), window.theprogress(k));
+        // A line names files as they are: no mnemonic, no rich text.
+        window.processinfo(k)->setText(QStringLiteral("Processing Tom & <b>Jerry.jpg"));
+        EXPECT_TRUE(
+            showsAsItIs(window.processinfo(k), QStringLiteral("Processing Tom & <b>Jerry.jpg")));
         EXPECT_EQ(window.theprogress(k)->objectName(), QString::fromLatin1(bars[k]));
         EXPECT_FALSE(window.theprogress(k)->accessibleName().isEmpty());
         EXPECT_EQ(window.theprogress(k)->focusPolicy(), Qt::NoFocus);

@@ -396,7 +396,7 @@ TEST_F(StandInRun, MakelistCopiesTheSelectedRowsInListOrder) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c <= 11; ++c)
             EXPECT_EQ(state.filelist.at(r, c), model.cell(from[r], c)) << r << ", " << c;
-    EXPECT_FALSE(list.isloadinglist);
+    EXPECT_FALSE(list.isloadinglist());
 }
 
 // A writer that holds every embedded-date write until it is released.
@@ -464,7 +464,7 @@ TEST_F(StandInRun, RunsAndRevertsWaitForEachOther) {
     engine.startRun(true);
     engine.revertChanges();
     EXPECT_EQ(model.cell(0, sCreationDate), kTarget) << "the revert did nothing";
-    EXPECT_FALSE(engine.state().isreverting);
+    EXPECT_FALSE(engine.state().isreverting());
 
     gate.open();
     ASSERT_TRUE(waitFor([&] { return completed.count() > 0; }));
@@ -478,7 +478,7 @@ TEST_F(StandInRun, RunsAndRevertsWaitForEachOther) {
     QSignalSpy reverted(&engine, &RunEngine::revertCompleted);
     engine.revertChanges();
     ASSERT_TRUE(waitFor([&] { return revertGate.waiting() == 1; }));
-    EXPECT_TRUE(engine.state().isreverting);
+    EXPECT_TRUE(engine.state().isreverting());
     EXPECT_TRUE(engine.isBusy());
     EXPECT_FALSE(host.listEnabled);
     EXPECT_TRUE(host.busy);

@@ -140,15 +140,7 @@ void RunTest::addLoadedRow(const QString& path, const QString& kind, const QStri
 }
 
 bool RunTest::waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return waitUntil(done, ms);
 }
 
 void RunTest::runAndWait(bool selectedall) {
@@ -158,16 +150,16 @@ void RunTest::runAndWait(bool selectedall) {
     // A second completion would come through the event loop right after the first.
     QCoreApplication::processEvents();
     EXPECT_EQ(completed.count(), 1);
-    EXPECT_FALSE(engine.state().isrunning);
+    EXPECT_FALSE(engine.state().isrunning());
 }
 
 void RunTest::revertAndWait() {
     QSignalSpy completed(&engine, &RunEngine::revertCompleted);
     engine.revertChanges();
-    if (engine.state().isreverting) {
+    if (engine.state().isreverting()) {
         ASSERT_TRUE(waitFor([&] { return completed.count() > 0; })) << "the revert did not end";
     }
-    EXPECT_FALSE(engine.state().isreverting);
+    EXPECT_FALSE(engine.state().isreverting());
 }
 
 } // namespace qs::test

@@ -3,6 +3,7 @@
 #include "tests/daterescue/rescuefixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -276,4 +278,24 @@ TEST_F(Toolbar, AnErrorOfACommandGoesToTheTopLevelHandler) {
     rescue->findChild<QAction*>(QStringLiteral("loadfiles"))->trigger();
     EXPECT_EQ(handled, QStringList{QStringLiteral("no pause today")});
     EXPECT_FALSE(rescue->isbusy()) << "the command's busy state ends with it";
+}
+
+// The closing message names files as they are, "&" and anything like a tag included.
+TEST(RescueMessage, NamesFilesAsTheyAre) {
+    const RescueMessage message{QStringLiteral("Some File Dates could not be changed"),
+                                QStringLiteral("Tom & <b>Jerry.jpg: the file is not there."), true};
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        shown = true;
+        EXPECT_TRUE(
+            showsAsItIs(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")), message.text));
+        EXPECT_TRUE(
+            showsAsItIs(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")),
+                        message.informative));
+        QMetaObject::invokeMethod(box, "accept");
+    });
+    WidgetDialogs().tell(nullptr, message);
+    EXPECT_TRUE(shown);
 }

@@ -8,11 +8,13 @@
 #include "controls/dateentries.h"
 #include "medialist/extensionlists.h"
 #include "platform/filetimes.h"
+#include "platform/pause.h"
 #include "platform/places.h"
 #include "tests/mainwindow/dialogs.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -25,6 +27,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -205,8 +209,8 @@ TEST_F(MainEventsTest, ClearListEmptiesTheLastRunsWorkArray) {
 TEST_F(MainEventsTest, GuardedCommandsWaitForARunAndARevert) {
     add("a.jpg");
     add("b.jpg");
-    for (bool RunState::*flag : {&RunState::isrunning, &RunState::isreverting}) {
-        window->engine().state().*flag = true;
+    for (Busy busy : {Busy::Running, Busy::Reverting}) {
+        BusyClaim claim(busy);
         select({0, 1});
         window->NSToolbarClearList_Action();
         window->NSToolbarChangeSelNow_Action();
@@ -216,7 +220,6 @@ TEST_F(MainEventsTest, GuardedCommandsWaitForARunAndARevert) {
                   true);
         window->NSToolbarUnSelectAll_Action(); // not guarded
         EXPECT_FALSE(view()->selectionModel()->hasSelection());
-        window->engine().state().*flag = false;
     }
 }
 
@@ -276,7 +279,8 @@ TEST_F(MainEventsTest, EndToEndFixedDateRunAndRevert) {
     }
 
     QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
-    test::answerMessageBox("message", "OK"); // the note that creation dates stay on Linux
+    // The revert's note, below, that replaced files are new ones on Linux.
+    test::answerMessageBox("message", "OK");
     window->NSToolbarChangeNow_Action();
     ASSERT_TRUE(done.wait(120000));
     for (const QString& path : paths) {
@@ -337,6 +341,339 @@ TEST_F(MainEventsTest, RunWithBackupsCopiesTheOriginalsWithTheirDates) {
         EXPECT_EQ(test::tagValue(path, "DateTimeOriginal"), "2022:03:04 05:06:07");
         EXPECT_EQ(modified(path), target.sqlText());
     }
+}
+
+} // namespace
+} // namespace qs
+
+namespace qs {
+namespace {
+
+// Code that puts a row, or the current moment, into the per-file entries is no edit of the
+// user's: nothing is pending afterwards, and the next run asks nothing.
+TEST_F(MainEventsTest, FillingThePerFileEntriesIsNoEdit) {
+    control<QCheckBox>("loadpreviewcheck")->setChecked(false);
+    // A photo dated 2031: the entries show it as now, the row keeps it.
+    const DateValue future = *DateValue::make(2031, 1, 2, 3, 4, 5);
+    const QString path = test::makeImage(media.path(), "future.jpg");
+    test::writeTags(path, {"-AllDates=2031:01:02 03:04:05"});
+    test::setModificationTime(path, future.toTime());
+    ASSERT_TRUE(
+        window->medialist().addmediarow(path, "future.jpg", fileloaderlists(), RowCells::All));
+    ASSERT_EQ(cell(0, sModificationDate), future.sqlText());
+    select({0});
+
+    // Revert Changes shows the row again in the entries; then a list-wide command.
+    window->NSToolbarrevertchange_Action();
+    EXPECT_FALSE(window->state().isdirty);
+    const DateValue exif = *DateValue::make(2020, 6, 7, 8, 9, 10);
+    control<DateEntry>("dexifdateall")->setDateValue(exif);
+    control<TimeEntry>("dexiftimeall")->setTimeValue(exif);
+    control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2000, 1, 1, 0, 0, 0));
+    control<QCheckBox>("changecreationdate")->setChecked(false);
+    window->updateall_Pressed();
+    ASSERT_EQ(cell(0, sExifDate), exif.sqlText());
+
+    bool asked = false;
+    test::onModalDialog("confirmdoupdate", [&](QWidget* box) {
+        asked = true;
+        test::answerMessageBox("confirmdoupdate", "Yes");
+        Q_UNUSED(box);
+    });
+    QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
+    window->NSToolbarChangeNow_Action();
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(cell(0, sModificationDate), future.sqlText()) << "the entries' limit reached the row";
+    EXPECT_EQ(cell(0, sExifDate), exif.sqlText()) << "the panel's old date reached the row";
+    EXPECT_EQ(modified(path), future.sqlText());
+
+    // Removing the row and clearing the list put the current moment into the entries.
+    select({0});
+    window->removeFromList();
+    EXPECT_FALSE(window->state().isdirty) << "Remove from List";
+    add("again.jpg");
+    select({0});
+    window->NSToolbarClearList_Action();
+    EXPECT_FALSE(window->state().isdirty) << "Clear List";
+}
+
+} // namespace
+} // namespace qs
+
+namespace qs {
+namespace {
+
+// A fixed date for the modification and EXIF dates of the rows that a command takes.
+void setFixedDate(MainModule* window, const DateValue& date) {
+    for (const char* name : {"dmodificationdateall", "dexifdateall"})
+        window->findChild<DateEntry*>(name)->setDateValue(date);
+    for (const char* name : {"dmodificationtimeall", "dexiftimeall"})
+        window->findChild<TimeEntry*>(name)->setTimeValue(date);
+    window->findChild<DateEntry*>("dCreationDateall")
+        ->setDateValue(*DateValue::make(2000, 1, 1, 0, 0, 0));
+    window->findChild<QCheckBox*>("changecreationdate")->setChecked(false);
+}
+
+TEST_F(MainEventsTest, RevertPutsBackEveryFileThatARunChangedAndNothingWithoutRows) {
+    test::AppFolder folder;
+    folder.linkRealExiftool();
+    folder.linkBuiltDatetack();
+    control<QCheckBox>("loadpreviewcheck")->setChecked(false);
+    QStringList paths;
+    for (const char* name : {"r1.jpg", "r2.jpg", "r3.jpg"})
+        paths << add(name);
+    QMap<QString, QString> loaded;
+    for (const QString& path : paths)
+        loaded[path] = modified(path);
+    // Change All Now, or Change Selected Only when selectedOnly.
+    const auto runAndWait = [&](bool selectedOnly) {
+        QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
+        if (selectedOnly)
+            window->NSToolbarChangeSelNow_Action();
+        else
+            window->NSToolbarChangeNow_Action();
+        ASSERT_TRUE(done.wait(120000));
+    };
+
+    // Change All Now, then Change Selected Only on the middle row with another date.
+    const DateValue first = *DateValue::make(2021, 2, 14, 12, 34, 56);
+    setFixedDate(window, first);
+    window->updateall_Pressed();
+    runAndWait(false);
+    select({1});
+    const DateValue second = *DateValue::make(2022, 3, 4, 5, 6, 7);
+    setFixedDate(window, second);
+    window->updateselected_Pressed();
+    runAndWait(true);
+    ASSERT_EQ(modified(paths[0]), first.sqlText());
+    ASSERT_EQ(modified(paths[1]), second.sqlText());
+
+    // The revert puts back the files of both runs, so the files say what the list says.
+    QSignalSpy reverted(&window->engine(), &RunEngine::revertCompleted);
+    test::answerMessageBox("message", "OK"); // the note that replaced files are new on Linux
+    window->NSToolbarrevertchange_Action();
+    ASSERT_TRUE(reverted.wait(120000));
+    for (int row = 0; row < paths.size(); ++row) {
+        EXPECT_EQ(modified(paths[row]), loaded[paths[row]]) << row;
+        EXPECT_EQ(test::tagValue(paths[row], "DateTimeOriginal"), "2019:05:06 07:08:09") << row;
+        EXPECT_EQ(cell(row, sModificationDate), cell(row, oModificationDate)) << row;
+    }
+
+    // A run, then every row removed from the list: a revert has no row and writes nothing.
+    setFixedDate(window, first);
+    window->updateall_Pressed();
+    runAndWait(false);
+    while (window->model().rows() > 0) {
+        select({0});
+        window->removeFromList();
+    }
+    window->NSToolbarrevertchange_Action();
+    EXPECT_FALSE(reverted.wait(1000));
+    for (const QString& path : paths)
+        EXPECT_EQ(modified(path), first.sqlText());
+}
+
+} // namespace
+} // namespace qs
+
+namespace qs {
+namespace {
+
+// A key typed into a per-file entry, where the keyboard focus is: its line of text.
+void typeKey(QWidget* entry, Qt::Key key) {
+    QWidget* line = entry->findChild<QLineEdit*>();
+    QTest::keyClick(line != nullptr ? line : entry, key);
+}
+
+TEST_F(MainEventsTest, AKeyInAPerFileEntryLetsItWriteWhateverTheSelection) {
+    add("a.jpg");
+    add("b.jpg");
+    const struct {
+        const char* entry;
+        bool dirty;
+    } cases[] = {
+        {"dCreationDate", false},     {"dCreationTime", false}, {"dmodificationdate", true},
+        {"dmodificationtime", false}, {"dexifdate", false},     {"dexiftime", false},
+    };
+    for (const auto& c : cases) {
+        // One row shown, then two selected: the entries no longer write.
+        select({0});
+        select({0, 1});
+        ASSERT_FALSE(window->state().reacttochange) << c.entry;
+        ASSERT_FALSE(window->state().isdirty) << c.entry;
+        typeKey(control<QWidget>(c.entry), Qt::Key_Left);
+        EXPECT_TRUE(window->state().reacttochange) << c.entry;
+        EXPECT_EQ(window->state().isdirty, c.dirty) << c.entry;
+    }
+}
+
+} // namespace
+} // namespace qs
+
+namespace qs {
+namespace {
+
+TEST_F(MainEventsTest, UpdateAllOnListComparesTheWholeValuesOfTheDateEntries) {
+    add("a.jpg");
+    const QString before = cell(0, sModificationDate);
+    // One calendar date; the creation entry holds the later time of day.
+    control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2020, 5, 5, 10, 0, 0));
+    control<DateEntry>("dmodificationdateall")->setDateValue(*DateValue::make(2020, 5, 5, 9, 0, 0));
+    QString said;
+    test::onModalDialog("message", [&](QWidget* box) {
+        said = box->findChild<QLabel*>("qt_msgbox_label")->text();
+        QMetaObject::invokeMethod(box, "accept");
+    });
+    window->updateall_Pressed();
+    EXPECT_EQ(said, "The Modification Date cannot be set earlier than the Creation Date");
+    EXPECT_EQ(cell(0, sModificationDate), before);
+
+    // Equal values pass.
+    control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2020, 5, 5, 9, 0, 0));
+    window->updateall_Pressed();
+    EXPECT_EQ(cell(0, sModificationDate).left(10), "2020-05-05");
+}
+
+} // namespace
+} // namespace qs
+
+namespace qs {
+namespace {
+
+// A file name with "&" and something like a tag, as Linux allows.
+TEST_F(MainEventsTest, NamesShowAsTheyAreInEveryLabel) {
+    control<QCheckBox>("loadpreviewcheck")->setChecked(false);
+    const QString name = "Tom & <b>Jerry.jpg";
+    const QString path = add(name);
+    select({0});
+    EXPECT_TRUE(test::showsAsItIs(control<QLabel>("pFilename"), path));
+
+    // The progress line while the row is written; the workers take their time.
+    const QString backups = media.filePath("Backups & <b>Co") + "/";
+    control<QCheckBox>("enablebackup")->setChecked(true);
+    control<QLineEdit>("backupfolder")->setText(backups);
+    window->engine().setPause([](double seconds) {
+        pauseSeconds(QThread::currentThread() == qApp->thread() ? seconds : 0.3);
+    });
+    control<DateEntry>("dexifdateall")->setDateValue(*DateValue::make(2021, 1, 1, 0, 0, 0));
+    control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2000, 1, 1, 0, 0, 0));
+    window->updateall_Pressed();
+    QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
+    window->NSToolbarChangeNow_Action();
+    QLabel* line = progresswindow().processinfo(0);
+    ASSERT_TRUE(test::waitUntil([&] { return line->text().startsWith("Processing"); }));
+    EXPECT_TRUE(test::showsAsItIs(line, "Processing " + name));
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_TRUE(
+        test::showsAsItIs(progresswindow().thestatus(),
+                          "All Done\n\nA Backup of the Original Photos and Videos can be found "
+                          "in " +
+                              backups + "."));
+
+    // A message that names the file: the revert cannot find it any more.
+    QFile::remove(path);
+    bool named = false;
+    test::onModalDialog("message", [&](QWidget* box) {
+        const auto* text = box->findChild<QLabel*>("qt_msgbox_label");
+        named = text->text().contains(name) && test::showsAsItIs(text, text->text());
+        QMetaObject::invokeMethod(box, "accept");
+    });
+    QSignalSpy reverted(&window->engine(), &RunEngine::revertCompleted);
+    window->NSToolbarrevertchange_Action();
+    ASSERT_TRUE(reverted.wait(120000));
+    EXPECT_TRUE(named);
+}
+
+} // namespace
+} // namespace qs
+
+namespace qs {
+namespace {
+
+QString heard(QObject* object, QAccessible::Text text = QAccessible::Name) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible != nullptr ? accessible->text(text) : QString();
+}
+
+// A screen reader hears a line of the progress window as it shows, and learns its role
+// from its description.
+TEST_F(MainEventsTest, TheProgressWindowsLinesAreHeardAsTheyShow) {
+    control<QCheckBox>("loadpreviewcheck")->setChecked(false);
+    add("a.jpg");
+    window->engine().setPause([](double seconds) {
+        pauseSeconds(QThread::currentThread() == qApp->thread() ? seconds : 0.3);
+    });
+    QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
+    window->NSToolbarChangeNow_Action();
+    ProgressWindow& progress = progresswindow();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return progress.processinfo(0)->text() == "Processing a.jpg"; }));
+    EXPECT_EQ(heard(progress.processinfo(0)), "Processing a.jpg");
+    EXPECT_EQ(heard(progress.processinfo(0), QAccessible::Description), "Worker 1 status");
+    EXPECT_EQ(heard(progress.statustext()), "Updating Dates On Photos ...");
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_EQ(heard(progress.thestatus()), progress.thestatus()->text());
+    EXPECT_TRUE(progress.thestatus()->text().startsWith("All Done"));
+    EXPECT_EQ(heard(progress.thestatus(), QAccessible::Description), "Result");
+
+    // No label of either window hides what it shows behind a fixed name.
+    for (QWidget* root : {static_cast<QWidget*>(window), static_cast<QWidget*>(&progress)}) {
+        for (QLabel* label : root->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                EXPECT_TRUE(label->accessibleName().isEmpty() ||
+                            label->accessibleName() == label->text())
+                    << label->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// The names of the items of an open menu, reached from the window's accessible children.
+QStringList menuThroughTheWindow(QWidget* window, QMenu* menu) {
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (child == nullptr || child->object() != menu)
+            continue;
+        EXPECT_EQ(root->indexOfChild(child), i);
+        QStringList items;
+        for (int k = 0; k < child->childCount(); ++k)
+            if (child->child(k)->role() != QAccessible::Separator)
+                items << child->child(k)->text(QAccessible::Name);
+        return items;
+    }
+    return {};
+}
+
+TEST_F(MainEventsTest, OpenMenusAreReachableThroughTheWindowsAccessibleChildren) {
+    add("a.jpg");
+    select({0});
+    // The list's context menu, as a right click opens it.
+    emit view()->customContextMenuRequested(QPoint(5, 5));
+    QMenu* context = window->findChild<QMenu*>("filelistingmenu");
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(context->isVisible());
+    EXPECT_EQ(
+        menuThroughTheWindow(window, context),
+        QStringList({"Remove from List", "Select All", "DeSelect All", "Change Selected Only"}));
+    context->close();
+    EXPECT_TRUE(menuThroughTheWindow(window, context).isEmpty()) << "a closed menu is gone";
+
+    // Load Folders' type menu, while it waits for a choice.
+    QStringList items;
+    QTimer::singleShot(100, window, [&] {
+        QMenu* types = window->findChild<QMenu*>("typefiltermenu");
+        ASSERT_NE(types, nullptr);
+        items = menuThroughTheWindow(window, types);
+        types->close();
+    });
+    test::onModalDialog("openfolder",
+                        [](QWidget* dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+    window->NSToolbarLoadFolders_Action();
+    ASSERT_EQ(items.size(), 31);
+    EXPECT_EQ(items.first(), kIncludeAllSupportedFileTypes);
+    EXPECT_EQ(items.last(), "Include Only 3G2 Movies");
 }
 
 } // namespace

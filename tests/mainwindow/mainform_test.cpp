@@ -196,7 +196,7 @@ TEST_F(MainFormTest, InitialValues) {
     EXPECT_TRUE(window->state().isstart);
     EXPECT_FALSE(window->state().gotprog);
     EXPECT_FALSE(window->state().isdirty);
-    EXPECT_FALSE(window->state().isloadinglist);
+    EXPECT_FALSE(window->state().isloadinglist());
     EXPECT_FALSE(window->state().reacttochange);
 }
 

@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, LoadFilesThroughTheRealDialogFillsTheView) {
 }
 
 TEST_F(MainWindowTest, LoadFilesDoesNothingDuringARun) {
-    window->engine().state().isrunning = true;
+    BusyClaim run(Busy::Running);
     bool asked = false;
     test::onModalDialog("openfiles", [&](QWidget* modal) {
         asked = true;
@@ -110,7 +110,6 @@ TEST_F(MainWindowTest, LoadFilesDoesNothingDuringARun) {
     window->toolbar()->findChild<QAction*>("loadfiles")->trigger();
     QTest::qWait(50);
     EXPECT_FALSE(asked);
-    window->engine().state().isrunning = false;
 }
 
 TEST_F(MainWindowTest, StatusShowsDoubleAmpersandAsOne) {

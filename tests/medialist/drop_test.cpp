@@ -63,7 +63,7 @@ TEST_F(Drop, AddsFilesAndFoldersInDragOrder) {
     EXPECT_EQ(host.status, QString());
     EXPECT_EQ(host.page, 2) << "a drop that adds rows leaves the page alone";
     EXPECT_TRUE(host.listEnabled);
-    EXPECT_FALSE(state.isloadinglist);
+    EXPECT_FALSE(state.isloadinglist());
     EXPECT_FALSE(state.gotprog);
     EXPECT_FALSE(host.busy);
 }
@@ -111,7 +111,7 @@ TEST_F(Drop, EndsTheWalkAtTheFirstItemWithoutALocalFile) {
     EXPECT_EQ(host.currentpath, a);
     EXPECT_EQ(host.counter, QStringLiteral("1 Photo"));
     EXPECT_TRUE(host.listEnabled);
-    EXPECT_FALSE(state.isloadinglist);
+    EXPECT_FALSE(state.isloadinglist());
 }
 
 TEST_F(Drop, RefreshesTheCounterAtEveryHundredthCountedFile) {
@@ -145,17 +145,25 @@ TEST_F(Drop, TheWalkRunsAfterTheDropEventAndNotDuringAnotherLoad) {
     EXPECT_EQ(model.rows(), 0) << "nothing happens inside the drop event";
     EXPECT_TRUE(waitFor([&] { return model.rows() == 1; }));
 
-    state.isloadinglist = true;
-    EXPECT_FALSE(list.filelisting_DropObject(urls({a}))) << "refused while a load runs";
+    // A drop while the application is busy is taken, and walked once it is idle again.
+    for (Busy busy : {Busy::Loading, Busy::Running, Busy::Reverting, Busy::Rescuing}) {
+        const int before = model.rows();
+        BusyClaim claim(busy);
+        ASSERT_TRUE(claim);
+        EXPECT_TRUE(list.filelisting_DropObject(urls({a})));
+        waitFor([] { return false; }, 300);
+        EXPECT_EQ(model.rows(), before) << int(busy);
+        claim.release();
+        EXPECT_TRUE(waitFor([&] { return model.rows() == before + 1; })) << int(busy);
+    }
 
     // A load that starts between the drop and its walk: the walk waits for its end.
-    state.isloadinglist = false;
     EXPECT_TRUE(list.filelisting_DropObject(urls({a})));
-    state.isloadinglist = true;
+    BusyClaim load(Busy::Loading);
     waitFor([] { return false; }, 300);
-    EXPECT_EQ(model.rows(), 1);
-    state.isloadinglist = false;
-    EXPECT_TRUE(waitFor([&] { return model.rows() == 2; }));
+    EXPECT_EQ(model.rows(), 5);
+    load.release();
+    EXPECT_TRUE(waitFor([&] { return model.rows() == 6; }));
 
     // An error of the walk goes to the top-level handler after the closing steps.
     host.thumbnails = true;
@@ -163,9 +171,9 @@ TEST_F(Drop, TheWalkRunsAfterTheDropEventAndNotDuringAnotherLoad) {
     EXPECT_TRUE(list.filelisting_DropObject(urls({a})));
     ASSERT_TRUE(waitFor([&] { return !host.uncaught.isEmpty(); }));
     EXPECT_THROW(std::rethrow_exception(host.uncaught[0]), Error);
-    EXPECT_FALSE(state.isloadinglist);
+    EXPECT_FALSE(state.isloadinglist());
     EXPECT_TRUE(host.listEnabled);
-    EXPECT_EQ(host.counter, QStringLiteral("3 Photos"));
+    EXPECT_EQ(host.counter, QStringLiteral("7 Photos"));
 }
 
 // A pause turns the event loop, so a drop queued meanwhile must not walk inside it.
@@ -173,12 +181,12 @@ TEST_F(Drop, ADropArrivingDuringAnotherLoadsFirstPauseWaitsForIt) {
     const QString a = jpeg(QStringLiteral("a.jpg"));
     const QString b = jpeg(QStringLiteral("b.jpg"));
     const QString c = jpeg(QStringLiteral("c.jpg"));
-    bool refused = false;
+    bool taken = false;
     bool first = true;
     list.setPause([&](double) {
         if (!std::exchange(first, false))
             return;
-        refused = !list.filelisting_DropObject(urls({c}));
+        taken = list.filelisting_DropObject(urls({c}));
         // The queued drop's timer fires here.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     });
@@ -203,13 +211,13 @@ TEST_F(Drop, ADropArrivingDuringAnotherLoadsFirstPauseWaitsForIt) {
     for (const Case& test : cases) {
         model.removeAllRows();
         first = true;
-        refused = false;
+        taken = false;
         test.start();
-        ASSERT_TRUE(waitFor([&] { return model.rows() == 2; })) << test.during;
+        ASSERT_TRUE(waitFor([&] { return model.rows() == 3; })) << test.during;
         waitFor([] { return false; }, 200);
-        EXPECT_TRUE(refused) << test.during;
-        EXPECT_EQ(names(), (QStringList{"a.jpg", "b.jpg"})) << test.during;
-        EXPECT_FALSE(state.isloadinglist) << test.during;
+        EXPECT_TRUE(taken) << test.during;
+        EXPECT_EQ(names(), (QStringList{"a.jpg", "b.jpg", "c.jpg"})) << test.during;
+        EXPECT_FALSE(state.isloadinglist()) << test.during;
         EXPECT_TRUE(host.listEnabled) << test.during;
     }
 }

@@ -184,7 +184,7 @@ TEST_F(ClearList, ResetsTheRowsAndTheStateAroundThem) {
     for (int i = 0; i < 3; ++i)
         model.appendRow(QStringList{QStringLiteral("a.jpg")});
     state.gotprog = state.reacttochange = state.isdirty = true;
-    state.isloadinglist = true;
+    const BusyClaim loading(Busy::Loading);
     host.currentpath = QStringLiteral("/photos");
     host.status = QStringLiteral("Status : Loading Photos to List");
     bool reactedWhileDatesWereSet = true;
@@ -225,7 +225,7 @@ TEST_F(ClearList, ResetsTheRowsAndTheStateAroundThem) {
         EXPECT_LT(host.events.indexOf(QStringLiteral("resetdates")),
                   host.events.indexOf(QStringLiteral("page:0")));
         // Left as they were.
-        EXPECT_TRUE(state.isloadinglist);
+        EXPECT_TRUE(state.isloadinglist());
         EXPECT_EQ(host.currentpath, QStringLiteral("/photos"));
     }
 }

@@ -145,9 +145,9 @@ TEST_F(LoadFiles, AddsTheChosenFilesInTheDialogsOrder) {
     host.thumbnails = true;
     state.gotprog = true;
     bool loadingDuringAdds = true;
-    host.onThumbnail = [&](const QString&) { loadingDuringAdds &= state.isloadinglist; };
-    bool loadingDuringDialog = true;
-    host.duringDialog = [&] { loadingDuringDialog = state.isloadinglist || state.gotprog; };
+    host.onThumbnail = [&](const QString&) { loadingDuringAdds &= state.isloadinglist(); };
+    bool loadingDuringDialog = false;
+    host.duringDialog = [&] { loadingDuringDialog = state.isloadinglist() && !state.gotprog; };
 
     list.loadfiles();
 
@@ -155,7 +155,7 @@ TEST_F(LoadFiles, AddsTheChosenFilesInTheDialogsOrder) {
     EXPECT_EQ(host.fileDialogs[0].prompt, QStringLiteral("Add Photos and Videos to List"));
     EXPECT_EQ(host.fileDialogs[0].startFolder, QStringLiteral("/somewhere/else"));
     EXPECT_EQ(host.fileDialogs[0].filters, mainwindowopenfilters());
-    EXPECT_FALSE(loadingDuringDialog) << "gotprog is cleared before the dialog";
+    EXPECT_TRUE(loadingDuringDialog) << "held from the dialog on, gotprog cleared before it";
     EXPECT_EQ(column(iFullPath), host.chosenFiles);
     EXPECT_EQ(host.currentpath, folder);
     EXPECT_TRUE(loadingDuringAdds);
@@ -165,7 +165,7 @@ TEST_F(LoadFiles, AddsTheChosenFilesInTheDialogsOrder) {
     EXPECT_EQ(host.eventsOf(QStringLiteral("status:")),
               (QStringList{"Status : Loading Photos && Videos to List", ""}));
     EXPECT_EQ(host.eventsOf(QStringLiteral("busy:")), (QStringList{"1", "0"}));
-    EXPECT_FALSE(state.isloadinglist);
+    EXPECT_FALSE(state.isloadinglist());
     EXPECT_FALSE(state.gotprog);
     EXPECT_TRUE(host.listEnabled);
 
@@ -187,7 +187,7 @@ TEST_F(LoadFiles, CancelAddsNothingAndLeavesThePathAlone) {
     EXPECT_EQ(host.currentpath, QStringLiteral("   "));
     EXPECT_EQ(host.eventsOf(QStringLiteral("currentpath:")), QStringList());
     EXPECT_FALSE(state.gotprog);
-    EXPECT_FALSE(state.isloadinglist);
+    EXPECT_FALSE(state.isloadinglist());
     EXPECT_EQ(host.counter, QStringLiteral("1 Photo"));
     EXPECT_EQ(host.status, QString());
     EXPECT_EQ(host.eventsOf(QStringLiteral("pause:")), QStringList{"0.1"});
@@ -281,7 +281,7 @@ TEST_F(LoadFolders, YesTakesEverySubFolderAndNoOnlyTheFolderItself) {
     EXPECT_EQ(column(ithumb), QStringList(5, QString()));
     EXPECT_EQ(host.counter, QStringLiteral("5 Photos"));
     EXPECT_EQ(host.eventsOf(QStringLiteral("busy:")), (QStringList{"1", "0"}));
-    EXPECT_FALSE(state.isloadinglist);
+    EXPECT_FALSE(state.isloadinglist());
     EXPECT_TRUE(host.listEnabled);
 }
 
@@ -334,13 +334,13 @@ TEST_F(LoadFolders, CancelStillSortsTheListAndKeepsTheChosenFilter) {
     state.gotprog = true;
     host.currentpath = QStringLiteral("/where/it/was");
     bool loadingDuringDialog = false;
-    host.duringDialog = [&] { loadingDuringDialog = state.isloadinglist && !state.gotprog; };
+    host.duringDialog = [&] { loadingDuringDialog = state.isloadinglist() && !state.gotprog; };
     list.loadfolders();
     EXPECT_TRUE(loadingDuringDialog);
     EXPECT_EQ(names(), (QStringList{"a.jpg", "b.jpg"}));
     EXPECT_EQ(state.p, QStringList{".PNG"});
     EXPECT_FALSE(state.gotprog);
-    EXPECT_FALSE(state.isloadinglist);
+    EXPECT_FALSE(state.isloadinglist());
     EXPECT_TRUE(host.questions.isEmpty());
     EXPECT_EQ(host.currentpath, QStringLiteral("/where/it/was"));
     EXPECT_EQ(host.counter, QStringLiteral("2 Photos"));
@@ -378,7 +378,7 @@ TEST_F(ListTest, ALoaderWhoseStepRaisesStillEndsInItsClosingState) {
         host.status = QStringLiteral("stale");
         EXPECT_THROW(load(), Error) << name;
         EXPECT_EQ(model.rows(), 2) << name;
-        EXPECT_FALSE(state.isloadinglist) << name;
+        EXPECT_FALSE(state.isloadinglist()) << name;
         EXPECT_TRUE(host.listEnabled) << name;
         EXPECT_FALSE(host.busy) << name;
         EXPECT_EQ(host.counter, QStringLiteral("2 Photos")) << name;
