@@ -23,6 +23,12 @@ StraceRun runUnderStrace(const QStringList& options, const QString& log, const Q
     for (auto it = environment.begin(); it != environment.end(); ++it)
         variables.insert(it.key(), it.value());
     variables.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    // LeakSanitizer cannot stop a traced process's threads and fails the whole run instead;
+    // the test itself is checked for leaks where it runs without strace.
+    const QString sanitizer = variables.value(QStringLiteral("ASAN_OPTIONS"));
+    variables.insert(QStringLiteral("ASAN_OPTIONS"),
+                     sanitizer.isEmpty() ? QStringLiteral("detect_leaks=0")
+                                         : sanitizer + QStringLiteral(":detect_leaks=0"));
     QDir().mkpath(temporary);
     variables.insert(QStringLiteral("TMPDIR"), temporary);
     child.setProcessEnvironment(variables);
