@@ -83,6 +83,9 @@ TEST(OddMedia, LoadFoldersListsEveryReadableFileWithItsThumbnailAndThePreviewSho
     listed.sort();
     readable.sort();
     EXPECT_EQ(listed, readable);
+    // The thumbnails are built beside the load and come as they are ready.
+    if (ReadAhead* readers = window->medialist().readAhead())
+        readers->waitUntilIdle();
     for (const QString& path : listed) {
         EXPECT_FALSE(QImageReader(thumbnailcachepath(path)).read().isNull())
             << "no thumbnail of " << path.toStdString();
