@@ -1,5 +1,6 @@
 #include "platform/heifdecoding.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/shapes.h"
 
 #include <QImage>
 #include <QRandomGenerator>
@@ -54,13 +55,9 @@ QString makeShape(const QString& folder, const HeicShape& shape) {
     const QString png = folder + u'/' + QString::fromLatin1(shape.name) + QStringLiteral(".png");
     detailed(shape.size, shape.format).save(png);
     const QString path = folder + u'/' + QString::fromLatin1(shape.name);
-    int status = 0;
-    QByteArray errors;
-    run(QStringLiteral("heif-enc"),
-        QStringList{QStringLiteral("-q"), QStringLiteral("70")} + shape.options +
-            QStringList{QStringLiteral("-o"), path, png},
-        &status, &errors);
-    EXPECT_EQ(status, 0) << errors.toStdString();
+    runTool(QStringLiteral("heif-enc"), QStringList{QStringLiteral("-q"), QStringLiteral("70")} +
+                                            shape.options +
+                                            QStringList{QStringLiteral("-o"), path, png});
     return path;
 }
 
@@ -153,19 +150,6 @@ QImage boxAverage(const QImage& picture, QSize size) {
             reduced.setPixel(bx, by, qRgb(int(r / n + 0.5), int(g / n + 0.5), int(b / n + 0.5)));
         }
     return reduced;
-}
-
-// The mean of the absolute differences of two pictures of one size, over red, green and blue.
-double meanDifference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
 }
 
 } // namespace

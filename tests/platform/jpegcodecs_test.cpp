@@ -1,6 +1,7 @@
 #include "platform/imagesource.h"
 #include "platform/jpegcodecs.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/shapes.h"
 
 #include <QFile>
 #include <QImage>
@@ -10,23 +11,6 @@
 
 using namespace qs;
 using namespace qs::test;
-
-namespace {
-// The mean difference of two pictures of one size, per channel (0 to 255).
-double meanDifference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    for (int row = 0; row < x.height(); ++row)
-        for (int column = 0; column < x.width(); ++column) {
-            const QRgb p = x.pixel(column, row);
-            const QRgb q = y.pixel(column, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * x.width() * x.height());
-}
-} // namespace
 
 TEST(JpegCodecs, DecodeRealJpeg2000AndJpegXlFiles) {
     QTemporaryDir dir;

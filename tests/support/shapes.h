@@ -55,4 +55,8 @@ QColor rightSide(const QImage& image, int row = -1);
 // Whether the picture shows the two halves, in its first and its last row.
 bool showsBothHalves(const QImage& image, Look look = Look::Colour, int tolerance = 48);
 
+// The mean of the absolute differences of two pictures of one size, over red, green and blue
+// (0 to 255).
+double meanDifference(const QImage& a, const QImage& b);
+
 } // namespace qs::test
