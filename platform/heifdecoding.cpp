@@ -1,5 +1,7 @@
 #include "platform/heifdecoding.h"
 
+#include "platform/imagedecode.h"
+
 #include <QSize>
 #include <algorithm>
 #include <cstring>
@@ -209,13 +211,6 @@ BoxSums boxSums(const uint8_t* plane, int stride, int width, int height, int col
     return boxes;
 }
 
-QSize fittedSize(int width, int height, int maxPixels) {
-    const QSize size(width, height);
-    if (width <= maxPixels && height <= maxPixels)
-        return size;
-    return size.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
-
 } // namespace
 
 void prepare(heif_context* context) {
@@ -249,7 +244,7 @@ QImage scaledFromPlanes(heif_image_handle* handle, int maxPixels) {
     const int height = heif_image_get_height(decoded, channels.front());
     if (width < 1 || height < 1)
         return {};
-    const QSize size = fittedSize(width, height, maxPixels);
+    const QSize size = imagedecode::boundedSize(QSize(width, height), maxPixels);
     std::vector<BoxSums> planes;
     for (const heif_channel channel : channels) {
         int stride = 0;

@@ -63,14 +63,6 @@ QImage resampled(const QImage& image, QSize size) {
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// The size that fits within maxPixels on the longer side; a smaller size stays as it is.
-QSize boundedSize(QSize size, int maxPixels) {
-    if (size.width() <= maxPixels && size.height() <= maxPixels)
-        return size;
-    QSize bounded = size.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio);
-    return bounded.expandedTo(QSize(1, 1));
-}
-
 // Qt refuses to decode pictures above 256 MB by default, which a 100-megapixel photo of a
 // medium-format camera already is; a gigabyte still keeps a damaged header's size in check.
 constexpr int kAllocationLimitMegabytes = 1024;
@@ -240,6 +232,13 @@ QImage rawThumbnail(const QString& path) {
 }
 
 } // namespace
+
+QSize boundedSize(QSize size, int maxPixels) {
+    if (size.width() <= maxPixels && size.height() <= maxPixels)
+        return size;
+    QSize bounded = size.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio);
+    return bounded.expandedTo(QSize(1, 1));
+}
 
 QSize storedSize(const QString& path) {
     try {

@@ -26,4 +26,8 @@ QImage firstImage(const QString& path, QSize scaledTo = QSize());
 // not enlarged.
 QImage thumbnail(const QString& path, int maxPixels);
 
+// The size, in proportion, that fits within maxPixels on its longer side; a smaller size stays
+// as it is.
+QSize boundedSize(QSize size, int maxPixels);
+
 } // namespace qs::imagedecode
