@@ -53,38 +53,36 @@ protected:
         return rows(alone);
     }
 
+    // The shapes whose reading differs: an embedded date through exiv2 and through exiftool,
+    // a video, HEIC, a file that fails the media check, odd names, a link, a sub-folder.
+    QString makeTable() {
+        const QString root = makeFolder(QStringLiteral("table"));
+        makeFolder(QStringLiteral("table/sub folder"));
+        for (int i = 0; i < 12; ++i)
+            jpeg(QStringLiteral("table/IMG_%1.jpg").arg(i, 2, 10, QChar(u'0')));
+        const QString undated = jpeg(QStringLiteral("table/no capture date.JPG"));
+        writeTags(undated, {QStringLiteral("-ExifIFD:CreateDate="),
+                            QStringLiteral("-XMP-xmp:CreateDate=2018:01:02 03:04:05")});
+        jpeg(QStringLiteral("table/-leading 'quote' \xc3\xa9t\xc3\xa9.jpg"));
+        jpeg(QStringLiteral("table/sub folder/inner.jpg"));
+        makeVideo(root, QStringLiteral("clip.mp4"), QStringLiteral("2019-05-06T07:08:09Z"));
+        makeHeic(root, QStringLiteral("phone.heic"));
+        writeAll(root + QStringLiteral("/broken.jpg"),
+                 QByteArray("\xFF\xD8\xFF\xE0 not a picture"));
+        QFile::link(root + QStringLiteral("/IMG_03.jpg"), root + QStringLiteral("/link.jpg"));
+        return root;
+    }
+
     AppFolder app;
     std::function<void()> duringPause;
 };
-
-// The shapes whose reading differs: an embedded date through exiv2 and through exiftool, a
-// video, HEIC, a file that fails the media check, odd names, a link, a sub-folder.
-QString makeTable(ReadAheadTest& test, const std::function<QString(const QString&)>& jpeg,
-                  const QString& root) {
-    QDir().mkpath(root + QStringLiteral("/sub folder"));
-    for (int i = 0; i < 12; ++i)
-        jpeg(QStringLiteral("table/IMG_%1.jpg").arg(i, 2, 10, QChar(u'0')));
-    const QString undated = jpeg(QStringLiteral("table/no capture date.JPG"));
-    writeTags(undated, {QStringLiteral("-ExifIFD:CreateDate="),
-                        QStringLiteral("-XMP-xmp:CreateDate=2018:01:02 03:04:05")});
-    jpeg(QStringLiteral("table/-leading 'quote' \xc3\xa9t\xc3\xa9.jpg"));
-    jpeg(QStringLiteral("table/sub folder/inner.jpg"));
-    makeVideo(root, QStringLiteral("clip.mp4"), QStringLiteral("2019-05-06T07:08:09Z"));
-    makeHeic(root, QStringLiteral("phone.heic"));
-    writeAll(root + QStringLiteral("/broken.jpg"), QByteArray("\xFF\xD8\xFF\xE0 not a picture"));
-    QFile::link(root + QStringLiteral("/IMG_03.jpg"), root + QStringLiteral("/link.jpg"));
-    (void)test;
-    return root;
-}
 
 } // namespace
 
 // The rows of a scan with readers are the rows of a scan without them, cell for cell, and the
 // readers really gave them.
 TEST_F(ReadAheadTest, RowsAreThoseOfALoadWithoutReadAhead) {
-    makeFolder(QStringLiteral("table"));
-    const QString root = makeTable(
-        *this, [this](const QString& name) { return jpeg(name); }, file(QStringLiteral("table")));
+    const QString root = makeTable();
     list.loadrecursive(root, true, root);
     EXPECT_EQ(rows(model), rowsWithoutReadAhead(root));
     EXPECT_EQ(model.rows(), 18) << "the broken file adds no row";
