@@ -1,6 +1,8 @@
 #include "controls/opendialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,9 +21,25 @@ void showplaintext(QMessageBox& box) {
         informative->setTextFormat(Qt::PlainText);
 }
 
+namespace {
+// A start folder that is not there (a fresh account has no Pictures folder) would be taken by
+// the dialog for a file to select in its parent: its name would stand in the name field, and
+// Open would answer that it is not found. The dialog starts in the nearest folder that is.
+QString existingStartFolder(const QString& folder) {
+    QString path = QFileInfo(folder.isEmpty() ? QDir::homePath() : folder).absoluteFilePath();
+    while (!QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return path;
+}
+} // namespace
+
 QStringList chooseFilesDialog(QWidget* parent, const QString& prompt, const QString& startFolder,
                               const QList<OpenFilter>& filters) {
-    QFileDialog dialog(parent, prompt, startFolder);
+    QFileDialog dialog(parent, prompt, existingStartFolder(startFolder));
     dialog.setObjectName(QStringLiteral("openfiles"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -33,7 +51,7 @@ QStringList chooseFilesDialog(QWidget* parent, const QString& prompt, const QStr
 
 QString chooseFolderDialog(QWidget* parent, const QString& prompt, const QString& startFolder,
                            const QString& objectName) {
-    QFileDialog dialog(parent, prompt, startFolder);
+    QFileDialog dialog(parent, prompt, existingStartFolder(startFolder));
     dialog.setObjectName(objectName);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -38,6 +40,14 @@ void answerMessageBox(const QString& objectName, const QString& buttonText) {
         }
         ADD_FAILURE_AT(__FILE__, __LINE__);
     });
+}
+
+void chooseInFileDialog(QFileDialog* dialog, const QString& folder, const QString& names) {
+    dialog->setDirectory(folder);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(names);
+    QMetaObject::invokeMethod(dialog, "accept");
 }
 
 } // namespace qs::test

@@ -83,9 +83,8 @@ TEST_F(MainWindowTest, LoadFilesThroughTheRealDialogFillsTheView) {
         EXPECT_EQ(dialog->windowTitle(), "Add Photos and Videos to List");
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
         EXPECT_TRUE(dialog->nameFilters().first().startsWith("All Supported Files"));
-        dialog->setDirectory(media.path());
-        dialog->selectFile("\"b one.jpg\" \"a-two.png\" \"c three.jpg\"");
-        QMetaObject::invokeMethod(dialog, "accept");
+        test::chooseInFileDialog(dialog, media.path(),
+                                 "\"b one.jpg\" \"a-two.png\" \"c three.jpg\"");
     });
     window->toolbar()->findChild<QAction*>("loadfiles")->trigger();
     QTableView* view = control<QTableView>("filelisting");

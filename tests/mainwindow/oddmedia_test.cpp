@@ -67,9 +67,8 @@ TEST(OddMedia, LoadFoldersListsEveryReadableFileWithItsThumbnailAndThePreviewSho
     onModalDialog(QStringLiteral("openfolder"), [&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
-        dialog->setDirectory(QFileInfo(media.path()).absolutePath());
-        dialog->selectFile(QFileInfo(media.path()).fileName());
-        QMetaObject::invokeMethod(dialog, "accept");
+        chooseInFileDialog(dialog, QFileInfo(media.path()).absolutePath(),
+                           QFileInfo(media.path()).fileName());
     });
     answerMessageBox(QStringLiteral("question"), QStringLiteral("No"));
     HangWatch watch(std::chrono::seconds(900));
