@@ -9,6 +9,7 @@ count=${2:-1000}
 build=${BUILD_DIR:-build}
 bench/make-photos.sh "$folder" "$count"
 export QUILLSTAMP_APP_DIR=$PWD/$build/Quillstamp.app
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # Warm the page cache once so neither side pays for the first read from disk.
 cat "$folder"/*.jpg "$folder"/.template.jpg > /dev/null
 "$build"/bench/medialist_bench "$folder" memory
