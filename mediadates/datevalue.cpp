@@ -70,14 +70,6 @@ DateValue DateValue::onLocalClock() const {
 }
 
 namespace {
-// The local zone's offset from UTC at a moment, in seconds; none when the system cannot say.
-std::optional<qint64> offsetAt(std::time_t moment) {
-    const auto wall = localtime::detail::localWallSeconds(moment);
-    if (!wall)
-        return std::nullopt;
-    return *wall - moment;
-}
-
 qint64 wallSecondsOf(const DateValue& value) {
     return localtime::detail::wallSeconds(value.year(), value.month(), value.day(), value.hour(),
                                           value.minute(), value.second());
@@ -97,9 +89,9 @@ const LocalClock::Gaps& LocalClock::gapsOf(int year) {
     constexpr qint64 kMargin = 2 * 86400;
     const qint64 from = localtime::detail::wallSeconds(year, 1, 1, 0, 0, 0) - kMargin;
     const qint64 to = localtime::detail::wallSeconds(year + 1, 1, 1, 0, 0, 0) + kMargin;
-    std::optional<qint64> before = offsetAt(std::time_t(from));
+    std::optional<qint64> before = localtime::utcOffset(std::time_t(from));
     for (qint64 t = from; before && t < to; t += kStep) {
-        const std::optional<qint64> after = offsetAt(std::time_t(t + kStep));
+        const std::optional<qint64> after = localtime::utcOffset(std::time_t(t + kStep));
         if (!after)
             break;
         if (*after > *before) {
@@ -107,7 +99,7 @@ const LocalClock::Gaps& LocalClock::gapsOf(int year) {
             qint64 high = t + kStep; // the new one
             while (high - low > 1) {
                 const qint64 middle = low + (high - low) / 2;
-                const std::optional<qint64> at = offsetAt(std::time_t(middle));
+                const std::optional<qint64> at = localtime::utcOffset(std::time_t(middle));
                 (at && *at == *before ? low : high) = middle;
             }
             gaps.emplace_back(high + *before, high + *after);

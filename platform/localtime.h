@@ -60,6 +60,16 @@ inline std::optional<std::time_t> firstMomentAfterGap(std::int64_t wall) {
 
 } // namespace detail
 
+// The local zone's offset from UTC at the moment, in seconds east of UTC (Berlin in July:
+// 7200, St. John's in January: -12600); nothing when the system cannot say. A zoned date
+// text takes the offset of its own moment, never today's.
+inline std::optional<std::int64_t> utcOffset(std::time_t moment) {
+    const auto wall = detail::localWallSeconds(moment);
+    if (!wall)
+        return std::nullopt;
+    return *wall - moment;
+}
+
 // The moment at which the local wall clock shows the date and time. A time that a
 // daylight-saving change skips is read as the first moment after the change (mktime would
 // move it by the size of the jump); a time that occurs twice is the one mktime picks.
