@@ -47,16 +47,10 @@ DateValue DateValue::fromTime(std::time_t when) {
 std::time_t DateValue::toTime() const {
     if (const auto moment = localtime::localMoment(year_, month_, day_, hour_, minute_, second_))
         return *moment;
-    // Only a year that the system's clock cannot reach names no moment.
-    struct tm local {};
-    local.tm_year = year_ - 1900;
-    local.tm_mon = month_ - 1;
-    local.tm_mday = day_;
-    local.tm_hour = hour_;
-    local.tm_min = minute_;
-    local.tm_sec = second_;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
+    // Only a system whose clock cannot reach the year names no moment for it; the wall clock
+    // read as UTC is then as near as any.
+    return std::time_t(
+        localtime::detail::wallSeconds(year_, month_, day_, hour_, minute_, second_));
 }
 
 DateValue DateValue::onLocalClock() const {
@@ -85,7 +79,7 @@ const LocalClock::Gaps& LocalClock::gapsOf(int year) {
     // (no zone changes its offset twice within six hours); where the offset grows, the moment
     // of the change is found to the second, and the clock skips from the old offset's wall
     // time to the new one's.
-    constexpr qint64 kStep = 6 * 3600;
+    constexpr qint64 kStep = localtime::detail::kStep;
     constexpr qint64 kMargin = 2 * 86400;
     const qint64 from = localtime::detail::wallSeconds(year, 1, 1, 0, 0, 0) - kMargin;
     const qint64 to = localtime::detail::wallSeconds(year + 1, 1, 1, 0, 0, 0) + kMargin;
