@@ -3,6 +3,7 @@
 #include "platform/localtime.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace qs {
 
@@ -196,6 +197,93 @@ template <typename Edit> QString editLetterRuns(const QString& format, QChar let
     return out;
 }
 
+// A format in its parts: a run of one pattern letter, a quoted literal with its quotes, or
+// one character of plain text.
+struct FormatPart {
+    QString text;
+    QChar field; // the letter of a run; null for a literal
+};
+
+std::vector<FormatPart> formatParts(const QString& format) {
+    std::vector<FormatPart> parts;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        qsizetype end = i + 1;
+        if (c == u'\'') {
+            while (end < format.size() && format[end] != u'\'')
+                ++end;
+            end = std::min(end + 1, format.size());
+            parts.push_back({format.mid(i, end - i), QChar()});
+        } else if (c.unicode() < 128 && c.isLetter()) {
+            while (end < format.size() && format[end] == c)
+                ++end;
+            parts.push_back({format.mid(i, end - i), c});
+        } else {
+            parts.push_back({QString(c), QChar()});
+        }
+        i = end;
+    }
+    return parts;
+}
+
+bool isBlank(const FormatPart& part) {
+    return part.field.isNull() && part.text.size() == 1 && part.text[0].isSpace();
+}
+
+// What ties a field to the one before it ("19:08:09, UTC"), blanks included.
+bool isSeparator(const FormatPart& part) {
+    static const QString separators = QStringLiteral(",\u060C\u3001\uFF0C"); // , ، 、 ，
+    return isBlank(part) ||
+           (part.field.isNull() && part.text.size() == 1 && separators.contains(part.text[0]));
+}
+
+// The closing bracket of an opening one; empty for any other part.
+QString closingBracket(const FormatPart& part) {
+    static const QString opening = QStringLiteral("([{\uFF08\u3010"); // ( [ { （ 【
+    static const QString closing = QStringLiteral(")]}\uFF09\u3011");
+    if (!part.field.isNull() || part.text.size() != 1)
+        return {};
+    const qsizetype at = opening.indexOf(part.text[0]);
+    return at < 0 ? QString() : QString(closing[at]);
+}
+
+// Takes the zone field out of a time format together with what only it needs: the brackets
+// around it, the separator before it (or after it, when it comes first) and the blanks.
+void removeZone(std::vector<FormatPart>& parts) {
+    const auto isZone = [](const FormatPart& part) { return part.field == u't'; };
+    for (auto zone = std::find_if(parts.begin(), parts.end(), isZone); zone != parts.end();
+         zone = std::find_if(parts.begin(), parts.end(), isZone)) {
+        const auto count = qsizetype(parts.size());
+        qsizetype from = zone - parts.begin();
+        qsizetype to = from; // inclusive
+        qsizetype left = from - 1;
+        while (left >= 0 && isBlank(parts[left]))
+            --left;
+        qsizetype right = to + 1;
+        while (right < count && isBlank(parts[right]))
+            ++right;
+        if (left >= 0 && right < count) {
+            const QString closing = closingBracket(parts[left]);
+            if (!closing.isEmpty() && parts[right].field.isNull() && parts[right].text == closing) {
+                from = left;
+                to = right;
+            }
+        }
+        const bool somethingBefore =
+            std::any_of(parts.begin(), parts.begin() + from,
+                        [](const FormatPart& part) { return !isSeparator(part); });
+        if (somethingBefore) {
+            while (from > 0 && isSeparator(parts[from - 1]))
+                --from;
+        } else {
+            from = 0;
+            while (to + 1 < count && isSeparator(parts[to + 1]))
+                ++to;
+        }
+        parts.erase(parts.begin() + from, parts.begin() + to + 1);
+    }
+}
+
 } // namespace
 
 QString DateValue::displayDateFormat(const QLocale& locale) {
@@ -204,9 +292,18 @@ QString DateValue::displayDateFormat(const QLocale& locale) {
 }
 
 QString DateValue::displayTimeFormat(const QLocale& locale) {
-    const QString format = editLetterRuns(locale.timeFormat(QLocale::LongFormat), u't',
-                                          [](qsizetype) { return QString(); });
-    return format.contains(u'\'') ? format.trimmed() : format.simplified();
+    std::vector<FormatPart> parts = formatParts(locale.timeFormat(QLocale::LongFormat));
+    removeZone(parts);
+    // "B", the locale's period of the day ("下午7:08:09" in Taiwan), is no field that Qt
+    // knows: it would be shown as the letter. Qt's nearest is its AM/PM text, which it shows
+    // as the locale's own words.
+    const bool hasAmPm = std::any_of(parts.begin(), parts.end(), [](const FormatPart& part) {
+        return part.field == u'a' || part.field == u'A';
+    });
+    QString format;
+    for (const FormatPart& part : parts)
+        format += part.field == u'B' ? (hasAmPm ? QString() : QStringLiteral("AP")) : part.text;
+    return format.trimmed();
 }
 
 QString DateValue::displayText() const {
