@@ -2,10 +2,10 @@
 
 #include "mediadates/datereader.h"
 #include "mediadates/datetexts.h"
+#include "medialist/extensionlists.h"
 #include "medialist/folderitems.h"
 #include "platform/errors.h"
 #include "platform/filetimes.h"
-#include "platform/imagesource.h"
 
 #include <QFileInfo>
 #include <exception>
@@ -32,48 +32,33 @@ std::optional<RescueDateSource> rescuedatesource(const QString& text) {
 }
 
 bool isrescuevideo(const QString& path) {
-    static const QStringList videos{QStringLiteral("mov"), QStringLiteral("m4v"),
-                                    QStringLiteral("moov"), QStringLiteral("mp4"),
-                                    QStringLiteral("qt")};
-    return videos.contains(QFileInfo(path).suffix().toLower());
+    return mediakind(QFileInfo(path).fileName(), fileloaderlists()) == QStringLiteral("mov");
 }
 
-std::optional<DateValue> rescuevideodate(const QString& path) {
-    // A pipe or device named like a video would hold exiftool until its time-out.
+std::optional<DateValue> rescueembeddeddate(const QString& path) {
+    // A pipe or device named like a photo or video would hold the reader.
     if (!existsasfile(path))
         return std::nullopt;
-    const filedates dates = getfiledate(path, QStringLiteral("mov"));
+    const filedates dates =
+        getfiledate(path, mediakind(QFileInfo(path).fileName(), fileloaderlists()));
     if (dates.exiftest != QStringLiteral("good"))
         return std::nullopt;
     return dates.exifdate;
 }
 
-std::optional<DateValue> rescueimagedate(const QString& path) {
-    if (!existsasfile(path))
-        return std::nullopt;
-    try {
-        const auto text = imagesource::exifDateTimeDigitized(path);
-        if (!text || text->trimmed().isEmpty())
-            return std::nullopt;
-        return sqldatetodate(*text);
-    } catch (const std::exception&) {
-        // Whatever stops the read (no image, no Exif block, no real date) leaves the preset.
-        return std::nullopt;
-    }
-}
-
-DateValue choosedate(const QString& path, RescueDateSource source, const DateValue& now,
-                     const DateValue& preset) {
+RescueDate choosedate(const QString& path, RescueDateSource source, const DateValue& now,
+                      const DateValue& preset) {
     switch (source) {
     case RescueDateSource::Current:
-        return now;
+        return {now};
     case RescueDateSource::Exif:
-        return (isrescuevideo(path) ? rescuevideodate(path) : rescueimagedate(path))
-            .value_or(preset);
+        if (const auto embedded = rescueembeddeddate(path))
+            return {*embedded};
+        return {preset, true};
     case RescueDateSource::Preset:
         break;
     }
-    return preset;
+    return {preset};
 }
 
 QString tooldatetext(const DateValue& date) {
@@ -90,7 +75,9 @@ RescueFileResult rescuefile(const QString& path, RescueDateSource source, const 
         result.reason = kNotThere;
         return result;
     }
-    const DateValue date = choosedate(path, source, now, preset);
+    const RescueDate chosen = choosedate(path, source, now, preset);
+    const DateValue& date = chosen.date;
+    result.fellBack = chosen.fellBack;
     const auto before = filetimes::modificationTime(path);
     bool moved = false; // the system set another date than the one asked for
     try {
@@ -133,35 +120,44 @@ RescueFileResult rescuefile(const QString& path, RescueDateSource source, const 
 
 void RescueSummary::add(const QString& path, const RescueFileResult& result) {
     ++files_;
+    QString name = QFileInfo(path).fileName();
+    if (name.isEmpty())
+        name = path;
     if (result.changed) {
         ++changed_;
         creationLeftOut_ = creationLeftOut_ || !result.creationSet;
+        if (result.fellBack && ++fellBackCount_ <= kNamedFailures)
+            fellBack_.append(name);
         return;
     }
-    ++failureCount_;
-    if (failures_.size() < kNamedFailures) {
-        const QString name = QFileInfo(path).fileName();
-        failures_.append((name.isEmpty() ? path : name) + QStringLiteral(": ") + result.reason);
-    }
+    if (++failureCount_ <= kNamedFailures)
+        failures_.append(name + QStringLiteral(": ") + result.reason);
 }
 
 RescueMessage RescueSummary::message() const {
     RescueMessage message;
     QStringList parts;
+    // "3 of 7 files <what>:", the first names, and how many more there are.
+    const auto listing = [this](const char* what, int count, const QList<QString>& named) {
+        QStringList lines{QStringLiteral("%1 of %2 %3 %4:")
+                              .arg(count)
+                              .arg(files_)
+                              .arg(files_ == 1 ? QStringLiteral("file") : QStringLiteral("files"))
+                              .arg(QLatin1String(what))};
+        lines.append(named);
+        if (count > named.size())
+            lines.append(QStringLiteral("... and %1 more.").arg(count - named.size()));
+        return lines.join(u'\n');
+    };
     if (failureCount_ == 0) {
         message.text = QString::fromLatin1(kDatesChanged);
     } else {
         message.warning = true;
         message.text = QString::fromLatin1(changed_ == 0 ? kNoDatesChanged : kSomeDatesNotChanged);
-        QStringList lines{QStringLiteral("%1 of %2 %3 could not be changed:")
-                              .arg(failureCount_)
-                              .arg(files_)
-                              .arg(files_ == 1 ? QStringLiteral("file") : QStringLiteral("files"))};
-        lines.append(failures_);
-        if (failureCount_ > failures_.size())
-            lines.append(QStringLiteral("... and %1 more.").arg(failureCount_ - failures_.size()));
-        parts.append(lines.join(u'\n'));
+        parts.append(listing("could not be changed", failureCount_, failures_));
     }
+    if (fellBackCount_ > 0)
+        parts.append(listing(kGotThePresetDate, fellBackCount_, fellBack_));
     if (creationLeftOut_)
         parts.append(QString::fromLatin1(kOnlyModificationDates));
     message.informative = parts.join(QStringLiteral("\n\n"));

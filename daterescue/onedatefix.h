@@ -26,18 +26,23 @@ std::optional<RescueDateSource> rescuedatesource(const QString& text);
 // Dates in an earlier year go through datetack, later ones are set directly.
 inline constexpr int kFirstDirectYear = 1971;
 
-// Whether the embedded date is read as a video's (by exiftool): the extensions mov, m4v,
-// moov, mp4 and qt in any letter case. Every other file is read as an image.
+// Whether the embedded date is read as a video's, as the main list reads it: the video
+// endings of Load Files (mov, mp4, m4v, 3gp, avi, ...) in any letter case.
 bool isrescuevideo(const QString& path);
-// The embedded dates. None when the file is not a regular file, the date is missing or blank,
-// or its text names no real date ("0000:00:00 00:00:00", month 13, ...).
-std::optional<DateValue> rescuevideodate(const QString& path); // QuickTime CreateDate
-std::optional<DateValue> rescueimagedate(const QString& path); // Exif DateTimeDigitized
+// The embedded date as the main list shows it: the list's date reader with the media kind
+// that the list gives the name (a photo's capture date, DateTimeOriginal before
+// DateTimeDigitized and then what exiftool reads; a video's QuickTime date on the local
+// clock). None when the list finds no date there, or the path is no regular file.
+std::optional<DateValue> rescueembeddeddate(const QString& path);
 
-// The date that the source gives for the file; the preset date stands in for an embedded
-// date that cannot be had.
-DateValue choosedate(const QString& path, RescueDateSource source, const DateValue& now,
-                     const DateValue& preset);
+// The date that the source gives for a file; fellBack when the preset date stands in for an
+// embedded date that cannot be had.
+struct RescueDate {
+    DateValue date;
+    bool fellBack = false;
+};
+RescueDate choosedate(const QString& path, RescueDateSource source, const DateValue& now,
+                      const DateValue& preset);
 
 // The tool date text of a date: 'MM/DD/YYYY HH:MM:SS' with the single quotes. The year
 // always has four digits, so that datetack never reads year 5 as "05".
@@ -47,6 +52,7 @@ QString tooldatetext(const DateValue& date);
 struct RescueFileResult {
     bool changed = false;
     bool creationSet = false; // the creation date was set as well
+    bool fellBack = false;    // the file has no embedded date and got the preset date
     QString reason;           // why the file was not changed
 };
 
@@ -71,7 +77,11 @@ inline constexpr const char* kSomeDatesNotChanged = "Some File Dates could not b
 inline constexpr const char* kNoDatesChanged = "The File Dates could not be changed";
 inline constexpr const char* kOnlyModificationDates =
     "This system cannot change a file's creation date, so only the modification dates were set.";
-// How many of the files that were not changed the message names.
+// Said of the files that got the preset date under "EXIF Date": the main list shows no EXIF
+// date for them either.
+inline constexpr const char* kGotThePresetDate = "had no EXIF date and got the preset date";
+// How many of the files that were not changed, or that got the preset date in place of
+// their embedded date, the message names.
 inline constexpr int kNamedFailures = 5;
 
 // Collects the results of one fix and tells the user what happened, truthfully.
@@ -88,6 +98,8 @@ private:
     bool creationLeftOut_ = false;
     QList<QString> failures_; // "name: reason"
     int failureCount_ = 0;
+    QList<QString> fellBack_; // names
+    int fellBackCount_ = 0;
 };
 
 } // namespace qs

@@ -17,15 +17,6 @@ struct Fields {
     int year, month, day, hour, minute, second;
 };
 
-bool isLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
-
 std::optional<std::time_t> localMoment(const Fields& f) {
     return qs::localtime::localMoment(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
@@ -55,8 +46,8 @@ std::optional<Fields> readFields(std::string_view text) {
     f.hour = number(text.substr(11, 2));
     f.minute = number(text.substr(14, 2));
     f.second = number(text.substr(17, 2));
-    if (f.year < 1 || f.month < 1 || f.month > 12 || f.day < 1 ||
-        f.day > daysInMonth(f.year, f.month) || f.hour > 23 || f.minute > 59 || f.second > 59)
+    if (f.year < 1 || !qs::localtime::detail::isRealDate(f.year, f.month, f.day) || f.hour > 23 ||
+        f.minute > 59 || f.second > 59)
         return std::nullopt;
     return f;
 }

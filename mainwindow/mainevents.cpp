@@ -390,8 +390,16 @@ void MainModule::setupdates(int row) {
 void MainModule::writekindparts(int row, DateKind kind, bool date, bool time) {
     const DateValue entered = panelvalue(kind);
     const DateValue held = sqldatetodate(model_.cell(row, targetcell(kind)));
-    const DateValue written = DateValue::fromDateTime(date ? entered.date() : held.date(),
-                                                      time ? entered.time() : held.time());
+    const DateValue asked = DateValue::fromDateTime(date ? entered.date() : held.date(),
+                                                    time ? entered.time() : held.time());
+    // A time that the local clock skips becomes the first moment after the gap, as the
+    // commands write it, so that the list, the file dates and the embedded date name one
+    // moment; the entries show what the row holds.
+    const DateValue written = asked.onLocalClock();
+    if (written != asked) {
+        const QScopedValueRollback filling(fillingpanel_, true);
+        setpanel(kind, written);
+    }
     model_.setCell(row, displaycell(kind), written.displayText());
     model_.setCell(row, targetcell(kind), written.sqlText());
 }

@@ -212,9 +212,9 @@ private:
     QTimer* Timer1 = nullptr;
     QPersistentModelIndex current_;
     BackupFolderChoice backupchoice_;
-    // Code is putting values into the per-file entries (a row shown, the list cleared or a
-    // row removed): their change handlers keep the date limit but write no row and mark no
-    // edit, since the user changed nothing.
+    // Code is putting values into the per-file entries (a row shown, the list cleared, a
+    // row removed or a skipped time moved on): their change handlers keep the date limit but write
+    // no row and mark no edit, since the user changed nothing.
     bool fillingpanel_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/localtime.h"
 
 #include <QLocale>
+#include <algorithm>
 
 namespace qs {
 
@@ -47,16 +48,10 @@ DateValue DateValue::fromTime(std::time_t when) {
 std::time_t DateValue::toTime() const {
     if (const auto moment = localtime::localMoment(year_, month_, day_, hour_, minute_, second_))
         return *moment;
-    // Only a year that the system's clock cannot reach names no moment.
-    struct tm local {};
-    local.tm_year = year_ - 1900;
-    local.tm_mon = month_ - 1;
-    local.tm_mday = day_;
-    local.tm_hour = hour_;
-    local.tm_min = minute_;
-    local.tm_sec = second_;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
+    // Only a system whose clock cannot reach the year names no moment for it; the wall clock
+    // read as UTC is then as near as any.
+    return std::time_t(
+        localtime::detail::wallSeconds(year_, month_, day_, hour_, minute_, second_));
 }
 
 DateValue DateValue::onLocalClock() const {
@@ -70,14 +65,6 @@ DateValue DateValue::onLocalClock() const {
 }
 
 namespace {
-// The local zone's offset from UTC at a moment, in seconds; none when the system cannot say.
-std::optional<qint64> offsetAt(std::time_t moment) {
-    const auto wall = localtime::detail::localWallSeconds(moment);
-    if (!wall)
-        return std::nullopt;
-    return *wall - moment;
-}
-
 qint64 wallSecondsOf(const DateValue& value) {
     return localtime::detail::wallSeconds(value.year(), value.month(), value.day(), value.hour(),
                                           value.minute(), value.second());
@@ -93,13 +80,13 @@ const LocalClock::Gaps& LocalClock::gapsOf(int year) {
     // (no zone changes its offset twice within six hours); where the offset grows, the moment
     // of the change is found to the second, and the clock skips from the old offset's wall
     // time to the new one's.
-    constexpr qint64 kStep = 6 * 3600;
+    constexpr qint64 kStep = localtime::detail::kStep;
     constexpr qint64 kMargin = 2 * 86400;
     const qint64 from = localtime::detail::wallSeconds(year, 1, 1, 0, 0, 0) - kMargin;
     const qint64 to = localtime::detail::wallSeconds(year + 1, 1, 1, 0, 0, 0) + kMargin;
-    std::optional<qint64> before = offsetAt(std::time_t(from));
+    std::optional<qint64> before = localtime::utcOffset(std::time_t(from));
     for (qint64 t = from; before && t < to; t += kStep) {
-        const std::optional<qint64> after = offsetAt(std::time_t(t + kStep));
+        const std::optional<qint64> after = localtime::utcOffset(std::time_t(t + kStep));
         if (!after)
             break;
         if (*after > *before) {
@@ -107,7 +94,7 @@ const LocalClock::Gaps& LocalClock::gapsOf(int year) {
             qint64 high = t + kStep; // the new one
             while (high - low > 1) {
                 const qint64 middle = low + (high - low) / 2;
-                const std::optional<qint64> at = offsetAt(std::time_t(middle));
+                const std::optional<qint64> at = localtime::utcOffset(std::time_t(middle));
                 (at && *at == *before ? low : high) = middle;
             }
             gaps.emplace_back(high + *before, high + *after);
@@ -210,6 +197,93 @@ template <typename Edit> QString editLetterRuns(const QString& format, QChar let
     return out;
 }
 
+// A format in its parts: a run of one pattern letter, a quoted literal with its quotes, or
+// one character of plain text.
+struct FormatPart {
+    QString text;
+    QChar field; // the letter of a run; null for a literal
+};
+
+std::vector<FormatPart> formatParts(const QString& format) {
+    std::vector<FormatPart> parts;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        qsizetype end = i + 1;
+        if (c == u'\'') {
+            while (end < format.size() && format[end] != u'\'')
+                ++end;
+            end = std::min(end + 1, format.size());
+            parts.push_back({format.mid(i, end - i), QChar()});
+        } else if (c.unicode() < 128 && c.isLetter()) {
+            while (end < format.size() && format[end] == c)
+                ++end;
+            parts.push_back({format.mid(i, end - i), c});
+        } else {
+            parts.push_back({QString(c), QChar()});
+        }
+        i = end;
+    }
+    return parts;
+}
+
+bool isBlank(const FormatPart& part) {
+    return part.field.isNull() && part.text.size() == 1 && part.text[0].isSpace();
+}
+
+// What ties a field to the one before it ("19:08:09, UTC"), blanks included.
+bool isSeparator(const FormatPart& part) {
+    static const QString separators = QStringLiteral(",\u060C\u3001\uFF0C"); // , ، 、 ，
+    return isBlank(part) ||
+           (part.field.isNull() && part.text.size() == 1 && separators.contains(part.text[0]));
+}
+
+// The closing bracket of an opening one; empty for any other part.
+QString closingBracket(const FormatPart& part) {
+    static const QString opening = QStringLiteral("([{\uFF08\u3010"); // ( [ { （ 【
+    static const QString closing = QStringLiteral(")]}\uFF09\u3011");
+    if (!part.field.isNull() || part.text.size() != 1)
+        return {};
+    const qsizetype at = opening.indexOf(part.text[0]);
+    return at < 0 ? QString() : QString(closing[at]);
+}
+
+// Takes the zone field out of a time format together with what only it needs: the brackets
+// around it, the separator before it (or after it, when it comes first) and the blanks.
+void removeZone(std::vector<FormatPart>& parts) {
+    const auto isZone = [](const FormatPart& part) { return part.field == u't'; };
+    for (auto zone = std::find_if(parts.begin(), parts.end(), isZone); zone != parts.end();
+         zone = std::find_if(parts.begin(), parts.end(), isZone)) {
+        const auto count = qsizetype(parts.size());
+        qsizetype from = zone - parts.begin();
+        qsizetype to = from; // inclusive
+        qsizetype left = from - 1;
+        while (left >= 0 && isBlank(parts[left]))
+            --left;
+        qsizetype right = to + 1;
+        while (right < count && isBlank(parts[right]))
+            ++right;
+        if (left >= 0 && right < count) {
+            const QString closing = closingBracket(parts[left]);
+            if (!closing.isEmpty() && parts[right].field.isNull() && parts[right].text == closing) {
+                from = left;
+                to = right;
+            }
+        }
+        const bool somethingBefore =
+            std::any_of(parts.begin(), parts.begin() + from,
+                        [](const FormatPart& part) { return !isSeparator(part); });
+        if (somethingBefore) {
+            while (from > 0 && isSeparator(parts[from - 1]))
+                --from;
+        } else {
+            from = 0;
+            while (to + 1 < count && isSeparator(parts[to + 1]))
+                ++to;
+        }
+        parts.erase(parts.begin() + from, parts.begin() + to + 1);
+    }
+}
+
 } // namespace
 
 QString DateValue::displayDateFormat(const QLocale& locale) {
@@ -218,9 +292,18 @@ QString DateValue::displayDateFormat(const QLocale& locale) {
 }
 
 QString DateValue::displayTimeFormat(const QLocale& locale) {
-    const QString format = editLetterRuns(locale.timeFormat(QLocale::LongFormat), u't',
-                                          [](qsizetype) { return QString(); });
-    return format.contains(u'\'') ? format.trimmed() : format.simplified();
+    std::vector<FormatPart> parts = formatParts(locale.timeFormat(QLocale::LongFormat));
+    removeZone(parts);
+    // "B", the locale's period of the day ("下午7:08:09" in Taiwan), is no field that Qt
+    // knows: it would be shown as the letter. Qt's nearest is its AM/PM text, which it shows
+    // as the locale's own words.
+    const bool hasAmPm = std::any_of(parts.begin(), parts.end(), [](const FormatPart& part) {
+        return part.field == u'a' || part.field == u'A';
+    });
+    QString format;
+    for (const FormatPart& part : parts)
+        format += part.field == u'B' ? (hasAmPm ? QString() : QStringLiteral("AP")) : part.text;
+    return format.trimmed();
 }
 
 QString DateValue::displayText() const {

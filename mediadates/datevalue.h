@@ -33,7 +33,7 @@ public:
     static DateValue fromTime(std::time_t when);
     // The point in time of this wall clock in the local zone, by the rule that datetack
     // uses too (platform/localtime.h): a time in a spring-forward gap is the first moment
-    // after the gap.
+    // after the gap, and a time that the end of summer time repeats is its earlier reading.
     std::time_t toTime() const;
     // The wall clock as the local zone shows it: a time in a spring-forward gap becomes the
     // first moment after the gap (the moment toTime gives), so that a date shown in the list,

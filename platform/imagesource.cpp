@@ -85,10 +85,6 @@ ExifDateTexts exifDateTexts(const QString& path) {
     return texts;
 }
 
-std::optional<QString> exifDateTimeDigitized(const QString& path) {
-    return exifDateTexts(path).digitized;
-}
-
 namespace {
 // Qt also has readers for formats without a reliable signature (TGA, WBMP, ICO, ...), which
 // would take damaged files for pictures; only these count.

@@ -37,9 +37,6 @@ struct ExifDateTexts {
 };
 ExifDateTexts exifDateTexts(const QString& path);
 
-// The DateTimeDigitized text alone, as exifDateTexts reads it.
-std::optional<QString> exifDateTimeDigitized(const QString& path);
-
 // How far hasFirstImage goes to prove a file's first image.
 enum class Decode {
     Header, // parse the header and the image's size; no pixel is decoded

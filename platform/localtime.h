@@ -22,6 +22,20 @@ inline std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned da
     return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
+inline bool isRealDate(int year, int month, int day) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= (month == 2 && leap ? 29 : days[month - 1]);
+}
+
+// No zone is further than this from UTC (the oldest local mean times included), so every
+// moment at which the wall clock shows a time lies within it of the time read as UTC.
+constexpr std::int64_t kReach = 30 * 3600;
+// No zone has kept an offset for less than this.
+constexpr std::int64_t kStep = 6 * 3600;
+
 // The wall clock as a count of seconds, so that wall-clock readings can be compared.
 inline std::int64_t wallSeconds(int year, int month, int day, int hour, int minute, int second) {
     return daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 +
@@ -38,12 +52,10 @@ inline std::optional<std::int64_t> localWallSeconds(std::time_t moment) {
 
 // The wall clock jumps forward at a daylight-saving change, and the times in between name no
 // moment. The first moment after the jump is the first one whose wall clock is past the
-// requested time. No zone is more than 14 hours from UTC, so that moment lies within 30 hours
-// of the requested wall time read as UTC.
+// requested time; it lies within reach of the requested wall time read as UTC.
 inline std::optional<std::time_t> firstMomentAfterGap(std::int64_t wall) {
-    constexpr std::int64_t reach = 30 * 3600;
-    std::int64_t before = wall - reach; // wall clock at or before the requested time
-    std::int64_t after = wall + reach;  // wall clock past it
+    std::int64_t before = wall - kReach; // wall clock at or before the requested time
+    std::int64_t after = wall + kReach;  // wall clock past it
     const auto wallBefore = localWallSeconds(before);
     const auto wallAfter = localWallSeconds(after);
     if (!wallBefore || !wallAfter || *wallBefore > wall || *wallAfter <= wall)
@@ -60,26 +72,42 @@ inline std::optional<std::time_t> firstMomentAfterGap(std::int64_t wall) {
 
 } // namespace detail
 
-// The moment at which the local wall clock shows the date and time. A time that a
-// daylight-saving change skips is read as the first moment after the change (mktime would
-// move it by the size of the jump); a time that occurs twice is the one mktime picks.
+// The local zone's offset from UTC at the moment, in seconds east of UTC (Berlin in July:
+// 7200, St. John's in January: -12600); nothing when the system cannot say. A zoned date
+// text takes the offset of its own moment, never today's.
+inline std::optional<std::int64_t> utcOffset(std::time_t moment) {
+    const auto wall = detail::localWallSeconds(moment);
+    if (!wall)
+        return std::nullopt;
+    return *wall - moment;
+}
+
+// The moment at which the local wall clock shows the date and time, by one rule that does not
+// depend on what was converted before (mktime with tm_isdst = -1 decides a repeated time by the
+// offset it met last): a time that a change of the clock skips is the first moment after the
+// change, and a time that occurs twice (the end of summer time) is its first, earlier reading.
 // Nothing when the fields name no date or no moment.
 inline std::optional<std::time_t> localMoment(int year, int month, int day, int hour, int minute,
                                               int second) {
-    std::tm request{};
-    request.tm_year = year - 1900;
-    request.tm_mon = month - 1;
-    request.tm_mday = day;
-    request.tm_hour = hour;
-    request.tm_min = minute;
-    request.tm_sec = second;
-    request.tm_isdst = -1;
-    const std::time_t moment = std::mktime(&request);
-    // mktime's error value -1 is also a real moment, one second before 1970 UTC, so the
-    // answer is judged by reading it back rather than by its value.
+    if (!detail::isRealDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
     const std::int64_t wall = detail::wallSeconds(year, month, day, hour, minute, second);
-    if (detail::localWallSeconds(moment) == wall)
-        return moment;
+    // A reading of the time is a moment wall - offset at which the zone has that very offset.
+    // Every offset that the zone has within reach of the time is met by a sample, since none
+    // lasts shorter than a step, so every reading is among the candidates.
+    std::optional<std::time_t> earliest;
+    for (std::int64_t sample = wall - detail::kReach; sample <= wall + detail::kReach;
+         sample += detail::kStep) {
+        const auto offset = utcOffset(sample);
+        if (!offset)
+            continue;
+        const std::int64_t candidate = wall - *offset;
+        if ((!earliest || candidate < *earliest) && utcOffset(candidate) == offset)
+            earliest = candidate;
+    }
+    if (earliest)
+        return earliest;
     return detail::firstMomentAfterGap(wall);
 }
 

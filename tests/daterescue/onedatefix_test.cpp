@@ -1,13 +1,17 @@
 #include "controls/dateentries.h"
 #include "daterescue/onedatefix.h"
+#include "mediadates/datetexts.h"
+#include "medialist/medialist.h"
 #include "platform/errors.h"
 #include "platform/filetimes.h"
 #include "tests/daterescue/rescuefixture.h"
+#include "tests/medialist/listfixture.h"
 #include "tests/support/unprivileged.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
@@ -44,10 +48,12 @@ TEST(DateSource, IsNamedByThePopUpTextInAnyLetterCase) {
     EXPECT_EQ(rescuedatesource(QStringLiteral("Current Date")), RescueDateSource::Current);
     EXPECT_EQ(rescuedatesource(QStringLiteral("PRESET DATE")), RescueDateSource::Preset);
     EXPECT_EQ(rescuedatesource(QStringLiteral("Tomorrow")), std::nullopt);
-    EXPECT_TRUE(isrescuevideo(QStringLiteral("/a/CLIP.MOV")));
-    EXPECT_TRUE(isrescuevideo(QStringLiteral("/a/c.Qt")));
-    EXPECT_FALSE(isrescuevideo(QStringLiteral("/a/c.3gp")));
-    EXPECT_FALSE(isrescuevideo(QStringLiteral("/a/mov")));
+    // The main list's video endings.
+    for (const char* video : {"/a/CLIP.MOV", "/a/c.Qt", "/a/c.3gp", "/a/c.3GPP", "/a/c.avi",
+                              "/a/c.m4v", "/a/c.mqv", "/a/c.3g2"})
+        EXPECT_TRUE(isrescuevideo(QString::fromLatin1(video))) << video;
+    for (const char* other : {"/a/mov", "/a/c.mts", "/a/c.jpg", "/a/c.heic", "/a/c.mov.jpg"})
+        EXPECT_FALSE(isrescuevideo(QString::fromLatin1(other))) << other;
 }
 
 // The fix through the window, on real files with the real exiftool and datetack.
@@ -91,7 +97,7 @@ TEST_F(ChangeNow, PicksTheDateByTheDecisionTable) {
     const QString mp4 = video(QStringLiteral("clip.mp4"), QStringLiteral("2019-05-06T07:08:09Z"));
     const QString mov = video(QStringLiteral("CLIP2.MOV"), QStringLiteral("2017-01-02T03:04:05Z"));
     const QString avi = file(QStringLiteral("clip.avi"));
-    ASSERT_TRUE(QFile::copy(mp4, avi)); // read as an image: no digitised date
+    ASSERT_TRUE(QFile::copy(mp4, avi)); // a video by its name, read by exiftool
     const QString dated = photo(QStringLiteral("dated.jpg"), QStringLiteral("2018:03:04 05:06:07"));
     const QString plain = photo(QStringLiteral("plain.jpg"));
     const QString zeros = photo(QStringLiteral("zeros.jpg"), QStringLiteral("0000:00:00 00:00:00"));
@@ -107,7 +113,7 @@ TEST_F(ChangeNow, PicksTheDateByTheDecisionTable) {
     const Expected exif[] = {
         {mp4, at(2019, 5, 6, 7, 8, 9)}, // as stored, no time-zone conversion
         {mov, at(2017, 1, 2, 3, 4, 5)},
-        {avi, preset},
+        {avi, at(2019, 5, 6, 7, 8, 9)},
         {dated, at(2018, 3, 4, 5, 6, 7)},
         {plain, preset},
         {zeros, preset},
@@ -135,9 +141,68 @@ TEST_F(ChangeNow, PicksTheDateByTheDecisionTable) {
     ASSERT_EQ(dialogs->messages.size(), 3);
     for (const RescueMessage& message : dialogs->messages)
         EXPECT_EQ(message.text, QStringLiteral("The File Dates have been changed"));
+    EXPECT_EQ(dialogs->messages[0].informative.split(QStringLiteral("\n\n")).first(),
+              QStringLiteral("4 of 8 files had no EXIF date and got the preset date:\nplain.jpg\n"
+                             "zeros.jpg\nmonth13.jpg\nblank.jpg"));
+    EXPECT_FALSE(dialogs->messages[1].informative.contains(QStringLiteral("preset")));
     EXPECT_EQ(tagValue(dated, QStringLiteral("ExifIFD:CreateDate")),
               QStringLiteral("2018:03:04 05:06:07"))
         << "no embedded date is ever written";
+}
+
+// Under "EXIF Date" a file gets the date that the main list shows for it, read by the same
+// reader; a file for which the list shows none gets the preset, and the message names it.
+TEST_F(ChangeNow, TheEmbeddedDateIsTheOneTheMainListShows) {
+    const LocalZone zone("Europe/Berlin");
+    // Phones that fill DateTimeDigitized with a fixed junk date beside a true capture date.
+    const QString junk = photo(QStringLiteral("junk digitized.jpg"));
+    writeTags(junk, {QStringLiteral("-ExifIFD:DateTimeOriginal=2016:07:08 09:10:11"),
+                     QStringLiteral("-ExifIFD:CreateDate=2002:12:08 12:00:00")});
+    const QString original = photo(QStringLiteral("original only.JPG"));
+    writeTags(original, {QStringLiteral("-ExifIFD:DateTimeOriginal=2015:01:02 03:04:05")});
+    const QString heic = makeHeic(media.path(), QStringLiteral("phone.heic"));
+    // As a phone writes it; the list finds its date through exiftool.
+    writeTags(heic, {QStringLiteral("-ExifIFD:DateTimeOriginal=2014:05:06 07:08:09"),
+                     QStringLiteral("-ExifIFD:CreateDate=2014:05:06 07:08:09")});
+    // A 3GP keeps its dates in UTC; the list shows them on the local clock.
+    const QString clip = video(QStringLiteral("phone.3gp"), QStringLiteral("2013-04-05T06:07:08Z"));
+    const QString none = photo(QStringLiteral("no date.jpg"));
+    const QStringList paths{junk, original, heic, clip, none};
+
+    // The main list's rows of the same files.
+    MediaListModel model;
+    MainState state;
+    RecordingHost host;
+    MediaList list{model, state, host};
+    for (const QString& path : paths)
+        ASSERT_TRUE(
+            list.addmediarow(path, QFileInfo(path).fileName(), fileloaderlists(), RowCells::All))
+            << path.toStdString();
+
+    run(paths, "EXIF Date", preset);
+    QStringList fellBack;
+    for (int row = 0; row < model.rows(); ++row) {
+        const QString& path = paths[row];
+        SCOPED_TRACE(path.toStdString());
+        const bool listed = model.cell(row, oexifgood) == QStringLiteral("good");
+        const DateValue expected = listed ? sqldatetodate(model.cell(row, oExifDate)) : preset;
+        ASSERT_TRUE(modified(path).has_value());
+        EXPECT_EQ(modified(path)->sqlText(), expected.sqlText());
+        if (!listed)
+            fellBack.append(QFileInfo(path).fileName());
+    }
+    EXPECT_EQ(fellBack, QStringList{QStringLiteral("no date.jpg")})
+        << "only these have no date in the list";
+    EXPECT_EQ(modified(junk), at(2016, 7, 8, 9, 10, 11)) << "the capture date, not the junk";
+    EXPECT_EQ(modified(original), at(2015, 1, 2, 3, 4, 5));
+    EXPECT_EQ(modified(heic), at(2014, 5, 6, 7, 8, 9));
+    EXPECT_EQ(modified(clip), at(2013, 4, 5, 8, 7, 8)) << "UTC on the local clock";
+    ASSERT_EQ(dialogs->messages.size(), 1);
+    EXPECT_EQ(dialogs->messages[0].text, QStringLiteral("The File Dates have been changed"));
+    EXPECT_FALSE(dialogs->messages[0].warning);
+    EXPECT_EQ(dialogs->messages[0].informative.split(QStringLiteral("\n\n")).first(),
+              QStringLiteral("1 of 5 files had no EXIF date and got the preset date:\n"
+                             "no date.jpg"));
 }
 
 TEST_F(ChangeNow, AVideoGetsThePresetWhenExiftoolIsMissingOrSaysNoDate) {

@@ -6,6 +6,7 @@
 #include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "controls/dateentries.h"
+#include "mediadates/datetexts.h"
 #include "medialist/extensionlists.h"
 #include "platform/filetimes.h"
 #include "platform/pause.h"
@@ -139,6 +140,59 @@ TEST_F(MainEventsTest, RevertChangesShowsTheLoadTimeDatesInThePerFilePanel) {
     // The panel's next change writes the reverted date, not the stale one.
     control<TimeEntry>("dexiftime")->setTimeValue(*DateValue::make(2000, 1, 1, 1, 2, 3));
     EXPECT_EQ(cell(0, sExifDate), "2019-05-06 01:02:03");
+}
+
+// A time that the local clock skips, typed into the panel or met by a new date, becomes the
+// first moment after the gap in the row and in the entries, as the commands write it.
+TEST_F(MainEventsTest, PerFilePanelMovesATimeInAGapOfTheLocalClock) {
+    struct Case {
+        const char* zone;
+        const char* dateEntry;
+        const char* timeEntry;
+        int display, target;
+        bool dateLast; // the date is entered after the time
+        DateValue date;
+        int hour, minute;
+        const char* written;
+    };
+    const auto day = [](int y, int mo, int d) { return *DateValue::make(y, mo, d, 0, 0, 0); };
+    const Case cases[] = {
+        {"Europe/Berlin", "dexifdate", "dexiftime", iExifDate, sExifDate, false, day(2021, 3, 28),
+         2, 30, "2021-03-28 03:00:00"},
+        {"Europe/Berlin", "dCreationDate", "dCreationTime", iCreationDate, sCreationDate, true,
+         day(2021, 3, 28), 2, 30, "2021-03-28 03:00:00"},
+        {"Australia/Lord_Howe", "dmodificationdate", "dmodificationtime", iModificationDate,
+         sModificationDate, false, day(2021, 10, 3), 2, 15, "2021-10-03 02:30:00"},
+        // The day that the clock skipped as a whole.
+        {"Pacific/Kiritimati", "dexifdate", "dexiftime", iExifDate, sExifDate, true,
+         day(1994, 12, 31), 12, 0, "1995-01-01 00:00:00"},
+        // A time that occurs twice stays as it is.
+        {"Europe/Berlin", "dexifdate", "dexiftime", iExifDate, sExifDate, true, day(2021, 10, 31),
+         2, 30, "2021-10-31 02:30:00"},
+    };
+    add("spring.jpg");
+    select({0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.timeEntry + " " + c.written);
+        const test::LocalZone zone(c.zone);
+        auto* date = control<DateEntry>(c.dateEntry);
+        auto* time = control<TimeEntry>(c.timeEntry);
+        const DateValue clock = *DateValue::make(2000, 1, 1, c.hour, c.minute, 0);
+        if (c.dateLast) {
+            time->setTimeValue(clock);
+            date->setDateValue(c.date);
+        } else {
+            date->setDateValue(c.date);
+            time->setTimeValue(clock);
+        }
+        const std::string written = c.written;
+        EXPECT_EQ(cell(0, c.target).toStdString(), written);
+        EXPECT_EQ(cell(0, c.display), sqldatetodate(QString::fromLatin1(c.written)).displayText());
+        EXPECT_TRUE(cell(0, fulldate).contains(cell(0, c.display)));
+        EXPECT_EQ(DateValue::fromDateTime(date->date(), time->time()).sqlText().toStdString(),
+                  written)
+            << "the entries show what the row holds";
+    }
 }
 
 TEST_F(MainEventsTest, RemoveFromListFollowsTheRowThroughASort) {

@@ -141,3 +141,54 @@ TEST(DateValue, DisplayTextIsTheShortDateWithFourDigitYearAndTheLongTimeWithoutZ
               system.toString(value.date(), DateValue::displayDateFormat(system)) + u' ' +
                   system.toString(value.time(), DateValue::displayTimeFormat(system)));
 }
+
+// The dates carry no zone, so the time format loses its zone field together with what only
+// the zone needs: brackets, the separator before it and the blanks. Quoted literals stay.
+TEST(DateValue, DisplayTimeDropsTheZoneWithItsBracketsAndSeparators) {
+    const std::pair<const char*, const char*> named[] = {
+        {"fa_IR", "H:mm:ss"},      {"ca", "H:mm:ss"},
+        {"es_ES", "H:mm:ss"},      {"eu_ES", "HH:mm:ss"},
+        {"hr_HR", "HH:mm:ss"},     {"uz_UZ", "H:mm:ss"},
+        {"zh_TW", "APh:mm:ss"},    {"zh_HK", "APh:mm:ss"},
+        {"be_BY", "HH:mm:ss"},     {"sq_AL", "h:mm:ss AP"},
+        {"my_MM", "HH:mm:ss"},     {"nds_DE", "'Klock' H.mm:ss"},
+        {"bg_BG", "H:mm:ss 'ч'."}, {"fr_CA", "HH 'h' mm 'min' ss 's'"},
+        {"de_DE", "HH:mm:ss"},
+    };
+    for (const auto& [name, format] : named)
+        EXPECT_EQ(DateValue::displayTimeFormat(QLocale(QString::fromLatin1(name))).toStdString(),
+                  format)
+            << name;
+
+    const QTime time(19, 8, 9);
+    const QString punctuation = QStringLiteral(",;:()[]{}\u060C\u3001\uFF0C\uFF08\uFF09");
+    for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                          QLocale::AnyTerritory)) {
+        SCOPED_TRACE(locale.name().toStdString() + " " +
+                     locale.timeFormat(QLocale::LongFormat).toStdString());
+        const QString format = DateValue::displayTimeFormat(locale);
+        // The pattern letters outside quoted literals.
+        QString letters;
+        bool quoted = false;
+        for (const QChar c : format) {
+            if (c == u'\'')
+                quoted = !quoted;
+            else if (!quoted && c.unicode() < 128 && c.isLetter())
+                letters += c;
+        }
+        EXPECT_FALSE(letters.contains(u't')) << format.toStdString();
+        EXPECT_FALSE(letters.contains(u'B')) << format.toStdString();
+        EXPECT_TRUE(letters.contains(u'h') || letters.contains(u'H')) << format.toStdString();
+        EXPECT_TRUE(letters.contains(u'm') && letters.contains(u's')) << format.toStdString();
+        const QString text = locale.toString(time, format);
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_FALSE(text.front().isSpace() || punctuation.contains(text.front()))
+            << text.toStdString();
+        EXPECT_FALSE(text.back().isSpace() || punctuation.contains(text.back()))
+            << text.toStdString();
+        QString joined = text;
+        joined.remove(u' ');
+        for (const char* empty : {"()", "[]", "\uFF08\uFF09"})
+            EXPECT_FALSE(joined.contains(QString::fromUtf8(empty))) << text.toStdString();
+    }
+}
