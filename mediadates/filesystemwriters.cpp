@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -54,12 +56,31 @@ std::optional<QString> notKept(const QString& path, std::time_t wanted) {
         .arg(DateValue::fromTime(wanted).sqlText(), keptText);
 }
 
-QString numberedName(const QString& name, int number) {
+// The first bytes of text, at most bytes of them, cut where a UTF-8 character begins.
+QByteArray utf8Prefix(const QByteArray& text, qsizetype bytes) {
+    if (bytes >= text.size())
+        return text;
+    qsizetype end = std::max<qsizetype>(bytes, 0);
+    while (end > 0 && (uchar(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.left(end);
+}
+
+// The name of the backup with that number: the file's own name first, then "stem (2).ext",
+// "stem (3).ext", ... A name may hold NAME_MAX bytes, so the stem of a long name is shortened
+// (by whole characters) until the number and the extension fit.
+QByteArray numberedName(const QString& name, int number) {
     if (number == 1)
-        return name;
+        return QFile::encodeName(name);
     const QFileInfo info(name);
-    const QString numbered = info.completeBaseName() + QStringLiteral(" (%1)").arg(number);
-    return info.suffix().isEmpty() ? numbered : numbered + u'.' + info.suffix();
+    const QByteArray label = QFile::encodeName(QStringLiteral(" (%1)").arg(number));
+    QByteArray suffix =
+        info.suffix().isEmpty() ? QByteArray() : '.' + QFile::encodeName(info.suffix());
+    // An extension too long to leave room for the number is shortened too.
+    suffix = utf8Prefix(suffix, NAME_MAX - label.size());
+    const QByteArray stem = utf8Prefix(QFile::encodeName(info.completeBaseName()),
+                                       NAME_MAX - label.size() - suffix.size());
+    return stem + label + suffix;
 }
 
 class Descriptor {
@@ -295,15 +316,16 @@ BackupResult makebackup(const QString& path, const QString& ibackuppath) {
     const QString name = QFileInfo(path).fileName();
     QString destination;
     for (int number = 1;; ++number) {
-        const QString candidate = numberedName(name, number);
-        error = copy.giveName(QFile::encodeName(candidate));
+        const QByteArray candidate = numberedName(name, number);
+        error = copy.giveName(candidate);
         if (error == 0) {
-            destination = folder + u'/' + candidate;
+            destination = folder + u'/' + QFile::decodeName(candidate);
             break;
         }
         if (error != EEXIST) {
-            result.detail = QStringLiteral("The backup copy \"%1\" could not be created: %2")
-                                .arg(folder + u'/' + candidate, systemMessage(error));
+            result.detail =
+                QStringLiteral("The backup copy \"%1\" could not be created: %2")
+                    .arg(folder + u'/' + QFile::decodeName(candidate), systemMessage(error));
             return result;
         }
     }

@@ -271,6 +271,36 @@ TEST_F(FileDates, BackupKeepsTheDatesFromBeforeTheWriteAndNeverOverwritesAnEarli
     EXPECT_EQ(entries(backups).size(), 3);
 }
 
+TEST_F(FileDates, TheNumberedBackupOfALongNameShortensItsStemByWholeCharacters) {
+    const QString backups = scratch.filePath(QStringLiteral("backups"));
+    struct Case {
+        QString name;
+        QString secondStem; // the stem of the second backup
+    };
+    const QString e = QStringLiteral("é"); // two bytes
+    const Case cases[] = {
+        {QString(251, u'a') + QStringLiteral(".jpg"), QString(247, u'a')},
+        {QString(249, u'b') + QStringLiteral(".jpg"), QString(247, u'b')},
+        // 254 bytes; a cut at 247 bytes would split a character.
+        {e.repeated(125) + QStringLiteral(".jpg"), e.repeated(123)},
+        {QString(200, u'c') + QStringLiteral(".jpg"), QString(200, u'c')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QFile::encodeName(c.name).size());
+        const QString path = file(c.name);
+        writeAll(path, QFile::encodeName(c.name));
+        EXPECT_EQ(makebackup(path, backups).copy, backups + u'/' + c.name);
+        const BackupResult second = makebackup(path, backups);
+        const BackupResult third = makebackup(path, backups);
+        ASSERT_EQ(second.outcome, Outcome::Written) << second.detail.toStdString();
+        ASSERT_EQ(third.outcome, Outcome::Written) << third.detail.toStdString();
+        EXPECT_EQ(second.copy, backups + u'/' + c.secondStem + QStringLiteral(" (2).jpg"));
+        EXPECT_EQ(third.copy, backups + u'/' + c.secondStem + QStringLiteral(" (3).jpg"));
+        EXPECT_EQ(readAll(third.copy), QFile::encodeName(c.name));
+    }
+    EXPECT_EQ(entries(backups).size(), 3 * qsizetype(std::size(cases)));
+}
+
 TEST_F(FileDates, FourWorkersBackingUpFilesOfOneNameGetFourCopies) {
     QStringList sources;
     QSet<QByteArray> contents;
