@@ -1,5 +1,6 @@
 #include "batch/runengine.h"
 
+#include "batch/backupfolder.h"
 #include "batch/displaytexts.h"
 #include "batch/progresswindow.h"
 #include "mediadates/datetexts.h"
@@ -140,6 +141,11 @@ void RunEngine::precheck() {
     state_.ibackuporg = host_.backupEnabled() && !folder.isEmpty();
     if (host_.backupEnabled() && folder.isEmpty()) {
         endwithoutworkers(QString::fromLatin1(kNoBackupFolder));
+        return;
+    }
+    if (const QString refusal = backupFolderRefusal(folder);
+        state_.ibackuporg && !refusal.isEmpty()) {
+        endwithoutworkers(refusal);
         return;
     }
     if (model_.rows() == 0) {
