@@ -2,6 +2,7 @@
 
 #include "batch/stepthread.h"
 #include "mediadates/datetexts.h"
+#include "platform/imagedestination.h"
 #include "platform/imagesource.h"
 
 #include <QFile>
@@ -193,6 +194,10 @@ template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, 
             const PathLocks::Hold hold(job.locks, lockKey(row.path));
             reasons = write(row, skips);
         }
+    } catch (const imagedestination::FileReplaced& replaced) {
+        // Another program's file is at the path now: nothing more is written to it.
+        reasons = QStringList{replaced.message()};
+        skips.clear();
     } catch (const std::exception& error) {
         reasons = QStringList{errorText(error)};
     } catch (...) {
