@@ -3,6 +3,7 @@
 #include "mediadates/filesystemwriters.h"
 #include "platform/errors.h"
 #include "platform/filetimes.h"
+#include "platform/imagedestination.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/understrace.h"
@@ -441,4 +442,43 @@ TEST_F(BackupUnderStrace, WithoutUnnamedFilesTheCopyIsRenamedWithoutReplacing) {
               (QStringList{QStringLiteral("j28 (2).jpg"), QStringLiteral("j28.jpg")}));
     EXPECT_EQ(readAll(earlier), QByteArray("earlier backup"));
     EXPECT_TRUE(readAll(backups + QStringLiteral("/j28 (2).jpg")) == bytes);
+}
+
+TEST_F(BackupUnderStrace, AKillWithoutUnnamedFilesLeavesOnlyOurFolderAndTheNextBackupRemovesIt) {
+    if (copiedUnderStrace())
+        return;
+    // Files of the user's that look like ours: the hidden name that such copies once had, and a
+    // folder of our folders' name without our marker.
+    writeAll(backups + QStringLiteral("/.qs-backup-Ab12Cd"), "the user's");
+    QDir().mkpath(backups + QStringLiteral("/.qs-backup.Zz99Yy"));
+    writeAll(backups + QStringLiteral("/.qs-backup.Zz99Yy/copy"), "the user's");
+    const QStringList users = entries(backups);
+    // The third open of the photo or the backup folder, after those two, is the unnamed file's.
+    const QStringList withoutUnnamedFiles{
+        QStringLiteral("-P"), photo,
+        QStringLiteral("-P"), backups,
+        QStringLiteral("-e"), QStringLiteral("trace=openat,read"),
+        QStringLiteral("-e"), QStringLiteral("inject=openat:error=EOPNOTSUPP:when=3")};
+
+    // Killed on its twentieth read of the photo, a third of the way through.
+    ASSERT_FALSE(backupUnderStrace(
+        withoutUnnamedFiles +
+        QStringList{QStringLiteral("-e"), QStringLiteral("inject=read:signal=SIGKILL:when=20")}))
+        << "the copy was not killed";
+    EXPECT_TRUE(readAll(log).contains("O_TMPFILE")) << readAll(log).toStdString();
+    QStringList left = entries(backups);
+    for (const QString& name : users)
+        left.removeOne(name);
+    ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral(".qs-backup.")));
+    EXPECT_TRUE(imagedestination::isTemporaryFolder(backups + u'/' + left[0]));
+
+    // The next backup on that file system removes it; the user's files stay.
+    ASSERT_TRUE(backupUnderStrace(withoutUnnamedFiles));
+    QStringList expected = users;
+    expected << QStringLiteral("j28.jpg");
+    expected.sort();
+    EXPECT_EQ(entries(backups), expected);
+    EXPECT_TRUE(readAll(backups + QStringLiteral("/j28.jpg")) == bytes);
+    EXPECT_EQ(readAll(backups + QStringLiteral("/.qs-backup.Zz99Yy/copy")), "the user's");
 }
