@@ -64,10 +64,13 @@ QString MediaList::startfolder() const {
 bool MediaList::addmediarow(const QString& path, const QString& name, const LoaderLists& lists,
                             RowCells cells) {
     const QString kind = mediakind(name, lists);
+    // Taken before the read: should the file change places meanwhile, the row names the file
+    // that was there first, and the run then writes neither.
+    const RowIdentity identity = rowidentity(path);
     const FileFacts facts = readahead_ ? readahead_->take(path, kind) : readfacts(path, kind);
-    if (!facts.good)
+    if (!facts.good || !identity.known)
         return false;
-    model_.appendRow(makemediarow(name, path, facts.dates, cells));
+    model_.appendRow(makemediarow(name, path, facts.dates, cells), identity);
     if (host_.thumbnailsEnabled()) {
         if (readahead_ && thumbnailBuilder_)
             readahead_->buildThumbnail(path, thumbnailBuilder_, [this](const QString& built) {

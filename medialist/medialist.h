@@ -67,9 +67,9 @@ public:
     void setThumbnailBuilder(std::function<void(const QString& path)> builder);
 
     // One file into the list: the media check, the media kind from the end of the name,
-    // the date reader, the row appended after the last row and, while thumbnails are on,
-    // the thumbnail built at once. False, with nothing read, when the media check rejects
-    // the file.
+    // the date reader, the row appended after the last row with the identity of its file
+    // (taken before the read) and, while thumbnails are on, the thumbnail built at once. False,
+    // with nothing read, when the media check rejects the file, and false when the file has gone.
     bool addmediarow(const QString& path, const QString& name, const LoaderLists& lists,
                      RowCells cells);
 

@@ -1,6 +1,8 @@
 // A run writes the file that was loaded and no other: a file that another program puts at the
 // path while the date is written, or after the load, is left as it is.
 #include "batch/progresswindow.h"
+#include "mediadates/datetexts.h"
+#include "platform/filetimes.h"
 #include "platform/imagedestination.h"
 #include "tests/batch/runfixture.h"
 #include "tests/support/appfolder.h"
@@ -24,6 +26,10 @@ const QString kLoaded = QStringLiteral("2019-05-06 07:08:09");
 const QString kTarget = QStringLiteral("2021-03-04 10:11:12");
 const QString kReplacedWhileWritten = QStringLiteral(
     "The file was replaced while its date was written; it is left as the other program put it.");
+
+std::time_t timeOf(const QString& sql) {
+    return sqldatetodate(sql).toTime();
+}
 
 class FileSafety : public RunTest {
 protected:
@@ -109,6 +115,103 @@ TEST_F(FileSafety, AFileSavedAtThePathDuringTheWriteIsLeftAsTheOtherProgramPutIt
             << "neither the copy nor the old photo is left";
         QFile::remove(path);
     }
+}
+
+// After the load another file takes the photo's path: a link to a file outside the folder, or
+// a file moved there. Neither the run nor the revert writes anything, and each says why.
+TEST_F(FileSafety, APathThatLeadsToAnotherFileSinceTheLoadIsNotWritten) {
+    QDir().mkpath(file(QStringLiteral("photos")));
+    QDir().mkpath(file(QStringLiteral("outside")));
+    const QString outside = photo(file(QStringLiteral("outside")), QStringLiteral("other.jpg"));
+    const std::time_t old = timeOf(QStringLiteral("2003-04-05 06:07:08"));
+    setModificationTime(outside, old);
+    const QByteArray outsideBytes = readAll(outside);
+    struct Case {
+        const char* what;
+        bool link;
+        const char* reason;
+    };
+    const Case cases[] = {{"a link to a file outside", true, "replaced by a link"},
+                          {"another file moved there", false, "no longer the one that was loaded"}};
+    for (const bool revert : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (revert ? ", revert" : ", run"));
+            const QString path = photo(file(QStringLiteral("photos")), QStringLiteral("photo.jpg"));
+            model.removeAllRows();
+            list.gotprog = false;
+            addRow(path, kLoaded, kTarget);
+            if (revert) {
+                runAndWait();
+                ASSERT_TRUE(engine.state().failures.empty());
+            }
+            QFile::remove(path);
+            if (c.link) {
+                ASSERT_TRUE(QFile::link(outside, path));
+            } else {
+                const QString moved = file(QStringLiteral("moved.jpg"));
+                ASSERT_TRUE(QFile::copy(outside, moved));
+                ASSERT_TRUE(QFile::rename(moved, path));
+                setModificationTime(path, old);
+            }
+            const QByteArray before = readAll(path);
+            const int calls = int(writers.calls().size());
+
+            if (revert)
+                revertAndWait();
+            else
+                runAndWait();
+            ASSERT_EQ(engine.state().failures.size(), 1u);
+            EXPECT_TRUE(engine.state().failures[0].reason.contains(QString::fromLatin1(c.reason)))
+                << engine.state().failures[0].reason.toStdString();
+            EXPECT_EQ(writers.calls().size(), calls) << "no writer was called";
+            EXPECT_EQ(readAll(outside), outsideBytes);
+            EXPECT_EQ(filetimes::modificationTime(outside), old);
+            EXPECT_EQ(readAll(path), before);
+            EXPECT_EQ(QFileInfo(path).isSymLink(), c.link);
+            QFile::remove(path);
+        }
+}
+
+// One file in three rows: itself and two links to it. Each run and the revert write it once,
+// for its first row, and say so of the others; the rows keep naming the file after the run has
+// replaced it by its new copy.
+TEST_F(FileSafety, AFileListedUnderThreeNamesIsWrittenOncePerRun) {
+    const QString target = photo(media.path(), QStringLiteral("photo.jpg"));
+    const QString first = file(QStringLiteral("link one.jpg"));
+    const QString second = file(QStringLiteral("link two.jpg"));
+    ASSERT_TRUE(QFile::link(target, first));
+    ASSERT_TRUE(QFile::link(target, second));
+    for (const QString& path : {target, first, second})
+        addRow(path, kLoaded, kTarget);
+
+    const auto writesOf = [&](const char* writer) {
+        return int(writers.callsOf(QString::fromLatin1(writer)).size());
+    };
+    const QString targets[] = {kTarget, QStringLiteral("2022-07-08 09:10:11")};
+    for (const QString& date : targets) {
+        SCOPED_TRACE(date.toStdString());
+        for (int row = 0; row < 3; ++row)
+            model.setCell(row, sExifDate, date);
+        const int before = writesOf("exif");
+        runAndWait();
+        EXPECT_TRUE(engine.state().failures.empty())
+            << progresswindow().resultdetails()->toPlainText().toStdString();
+        EXPECT_EQ(writesOf("exif"), before + 1);
+        ASSERT_EQ(engine.state().skipped.size(), 2u);
+        for (const RunFailure& skip : engine.state().skipped)
+            EXPECT_TRUE(skip.reason.contains(QStringLiteral("is the same file as photo.jpg")))
+                << skip.reason.toStdString();
+        EXPECT_EQ(tagValue(target, QStringLiteral("DateTimeOriginal")),
+                  sqldatetodateexiftool(date));
+        EXPECT_TRUE(QFileInfo(first).isSymLink() && QFileInfo(second).isSymLink());
+    }
+
+    const int before = writesOf("exif");
+    revertAndWait();
+    EXPECT_TRUE(engine.state().failures.empty()) << host.messages.join(u'\n').toStdString();
+    EXPECT_EQ(writesOf("exif"), before + 1);
+    EXPECT_EQ(tagValue(target, QStringLiteral("DateTimeOriginal")),
+              QStringLiteral("2019:05:06 07:08:09"));
 }
 
 } // namespace
