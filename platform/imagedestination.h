@@ -91,7 +91,7 @@ QString writeTarget(const QString& path);
 inline constexpr const char* kTemporaryFolderMarker = ".qs-temporary";
 inline constexpr const char* kTemporaryFolderMarkerHeading = "Quillstamp temporary folder";
 
-// True for a temporary folder of ours (see TemporaryCopy): a folder named ".qs-" + prefix +
+// True for a temporary folder of ours (see TemporaryFolder): a folder named ".qs-" + prefix +
 // "." + six characters that holds our marker. Loaders pass over it; a user's folder that merely has
 // such a name is not.
 bool isTemporaryFolder(const QString& path);
