@@ -13,12 +13,30 @@ QString backupFolderFieldText(const QString& folder) {
     return path.endsWith(u'/') ? path : path + u'/';
 }
 
+QString backupFolderRefusal(const QString& folder) {
+    const QString text = folder.trimmed();
+    if (text.isEmpty() || !QDir::isRelativePath(text))
+        return QString();
+    return QStringLiteral("The backup folder \"%1\" is not a full path (one that begins with "
+                          "\"/\"), so it would change with the folder the application was started "
+                          "from. Choose the backup folder again on the page \"Backup Properties\".")
+        .arg(text);
+}
+
+QString restoredBackupFolder(const QString& stored) {
+    return backupFolderRefusal(stored).isEmpty() ? stored : QString();
+}
+
 void selectBackupFolder(BackupFolderChoice& choice, BackupFolderHost& host) {
     const QString start =
         choice.thesavefolder.isEmpty() ? places::picturesFolder() : choice.thesavefolder;
     const QString chosen = host.chooseBackupFolder(QString::fromLatin1(kBackupFolderPrompt), start);
     if (chosen.isEmpty())
         return;
+    if (const QString refusal = backupFolderRefusal(chosen); !refusal.isEmpty()) {
+        host.showMessage(refusal);
+        return;
+    }
     const QString folder = QDir::cleanPath(chosen);
     host.setBackupFolderText(backupFolderFieldText(folder));
 

@@ -19,6 +19,8 @@ public:
     // The read-only field backupfolder.
     virtual QString backupFolderText() const = 0;
     virtual void setBackupFolderText(const QString& text) = 0;
+    // A modal message with one text and an OK button.
+    virtual void showMessage(const QString& text) = 0;
 };
 
 // What the main window keeps of the choice while it lives.
@@ -30,10 +32,19 @@ struct BackupFolderChoice {
 // The field text of a chosen folder: its path with one "/" at the end ("/" for the root).
 QString backupFolderFieldText(const QString& folder);
 
+// Why folder cannot be the backup folder: a relative path would name a folder below whatever
+// the working directory is at the moment of each backup. Empty for a full path, and for an
+// empty or blank text (no folder).
+QString backupFolderRefusal(const QString& folder);
+// The backup folder field's text from the stored setting: a stored value that is refused
+// (a relative path written into the settings file by hand) gives no folder.
+QString restoredBackupFolder(const QString& stored);
+
 // A press of "Select Folder": the dialog starts in thesavefolder, or in the Pictures folder
 // before the first choice (the field's text is not consulted). A cancel changes nothing
 // and shows nothing. A choice sets the field, thesavefolder and scopedfolder, and then
-// replaces the bookmark file; an error writing it is raised after the three are set.
+// replaces the bookmark file; an error writing it is raised after the three are set. A folder
+// that backupFolderRefusal() refuses changes nothing and is refused in a message.
 void selectBackupFolder(BackupFolderChoice& choice, BackupFolderHost& host);
 
 } // namespace qs

@@ -2,6 +2,7 @@
 
 #include "batch/stepthread.h"
 #include "mediadates/datetexts.h"
+#include "platform/imagedestination.h"
 #include "platform/imagesource.h"
 
 #include <QFile>
@@ -25,6 +26,16 @@ PathLocks::Hold::~Hold() {
         locks_.busy_.erase(key_);
     }
     locks_.released_.notify_all();
+}
+
+void RunJob::renewed(const RowIdentity& before, const RowIdentity& after) {
+    std::lock_guard lock(renewedMutex_);
+    renewed_.emplace_back(before, after);
+}
+
+std::vector<std::pair<RowIdentity, RowIdentity>> RunJob::renewedFiles() const {
+    std::lock_guard lock(renewedMutex_);
+    return renewed_;
 }
 
 namespace {
@@ -179,25 +190,46 @@ QStringList revertRow(RunJob& job, const RunRow& row, QStringList& skips) {
     return reasons;
 }
 
-// Runs one row's writes, turning every error into a reason on the failure list.
+// Runs one row's writes, turning every error into a reason on the failure list. A row whose
+// path no longer leads to the file that it named at load is not written at all.
 template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, Write write) {
+    if (!row.sameFileAs.isEmpty()) {
+        emit job.reporter->rowSkipped(k, row.index, row.path, row.name, row.sameFileAs);
+        return;
+    }
     QStringList reasons;
     QStringList skips;
+    bool written = false; // the writes began and the file at the path is still the row's
     try {
         if (!QFileInfo::exists(row.path)) {
             reasons << kFileMissing;
         } else if (!imagesource::isRegularFile(row.path)) {
             // A named pipe would hold the writers for ever, and a folder is no media file.
             reasons << kNoFile;
+        } else if (const QString problem = identityproblem(row.identity, row.path);
+                   !problem.isEmpty()) {
+            reasons << problem;
         } else {
             const PathLocks::Hold hold(job.locks, lockKey(row.path));
+            written = true;
             reasons = write(row, skips);
         }
+    } catch (const imagedestination::FileReplaced& replaced) {
+        // Another program's file is at the path now: nothing more is written to it.
+        reasons = QStringList{replaced.message()};
+        skips.clear();
+        written = false;
     } catch (const std::exception& error) {
         reasons = QStringList{errorText(error)};
     } catch (...) {
         // Nothing may end the thread while other workers are writing their files.
         reasons = QStringList{QString::fromLatin1(kUnknownRowError)};
+    }
+    // The embedded-date write puts a new file in the old one's place: the row names it now.
+    if (written && row.identity.known) {
+        const RowIdentity now = rowidentity(row.path);
+        if (now.known && !now.sameFile(row.identity))
+            job.renewed(row.identity, now);
     }
     if (!reasons.isEmpty())
         emit job.reporter->rowFailed(k, row.index, row.path, row.name, reasons.join(u' '));

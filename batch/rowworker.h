@@ -2,6 +2,7 @@
 
 #include "batch/runwriters.h"
 #include "batch/threadsplit.h"
+#include "medialist/rowidentity.h"
 
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace qs {
@@ -39,6 +41,12 @@ struct RunRow {
     QString loadedExif;
     // The file had an embedded date at load ("good" in the row), not a stand-in for one.
     bool loadedExifGood = true;
+    // The file that the row named at load: the row is written only while its path leads there.
+    RowIdentity identity;
+    // Set when an earlier row of the run names the same file (a link and its target, two
+    // links, the file listed twice): why this row is left out, as its report says. The file is
+    // written once, for the earlier row.
+    QString sameFileAs;
 };
 
 // Keeps two workers from writing one file at the same time: the list may hold a file twice,
@@ -99,6 +107,14 @@ struct RunJob {
     PathLocks locks;
     // Files that the embedded-date write replaced by a new file (with a creation date of now).
     std::atomic<int> replaced{0};
+    // The rows' files that the run replaced by new ones of its own: each file's identity at the
+    // start of its row and after it, so that the list's rows name the new files.
+    void renewed(const RowIdentity& before, const RowIdentity& after);
+    std::vector<std::pair<RowIdentity, RowIdentity>> renewedFiles() const;
+
+private:
+    mutable std::mutex renewedMutex_;
+    std::vector<std::pair<RowIdentity, RowIdentity>> renewed_;
 };
 
 // What one worker thread is given when it is started: an immutable copy of the rows of its

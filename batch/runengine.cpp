@@ -1,5 +1,6 @@
 #include "batch/runengine.h"
 
+#include "batch/backupfolder.h"
 #include "batch/displaytexts.h"
 #include "batch/progresswindow.h"
 #include "mediadates/datetexts.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QThread>
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace qs {
 
@@ -101,9 +104,12 @@ void RunEngine::makelist() {
 
 void RunEngine::copyrows(const std::vector<int>& taken) {
     state_.filelist.resize(int(taken.size()) - 1, oexifgood);
-    for (size_t r = 0; r < taken.size(); ++r)
+    state_.fileidentities.clear();
+    for (size_t r = 0; r < taken.size(); ++r) {
         for (int c = 0; c <= oexifgood; ++c)
             state_.filelist.at(int(r), c) = model_.cell(taken[r], c);
+        state_.fileidentities.push_back(model_.identity(taken[r]));
+    }
     state_.llistcount = state_.filelist.lastRow();
 }
 
@@ -111,17 +117,35 @@ std::vector<RunRow> RunEngine::workrows(bool loadedAsTargets) const {
     std::vector<RunRow> rows;
     rows.reserve(size_t(state_.llistcount + 1));
     const WorkArray& a = state_.filelist;
+    // The first row of each file, by its identity.
+    std::map<std::tuple<dev_t, ino_t, long long, long>, int> firstRows;
     for (int i = 0; i <= state_.llistcount; ++i) {
-        RunRow row{i,
-                   a.at(i, iFilename),
-                   a.at(i, iFullPath),
-                   a.at(i, sCreationDate),
-                   a.at(i, sModificationDate),
-                   a.at(i, sExifDate),
-                   a.at(i, oCreationDate),
-                   a.at(i, oModificationDate),
-                   a.at(i, oExifDate)};
+        RunRow row;
+        row.index = i;
+        row.name = a.at(i, iFilename);
+        row.path = a.at(i, iFullPath);
+        row.targetCreation = a.at(i, sCreationDate);
+        row.targetModification = a.at(i, sModificationDate);
+        row.targetExif = a.at(i, sExifDate);
+        row.loadedCreation = a.at(i, oCreationDate);
+        row.loadedModification = a.at(i, oModificationDate);
+        row.loadedExif = a.at(i, oExifDate);
         row.loadedExifGood = a.at(i, oexifgood) != QStringLiteral("bad");
+        if (size_t(i) < state_.fileidentities.size())
+            row.identity = state_.fileidentities[size_t(i)];
+        if (row.identity.known) {
+            const auto [first, isFirst] = firstRows.emplace(
+                std::tuple(row.identity.device, row.identity.inode, row.identity.bornSeconds,
+                           row.identity.bornNanoseconds),
+                i);
+            if (!isFirst) {
+                const RunRow& earlier = rows[size_t(first->second)];
+                row.sameFileAs =
+                    QStringLiteral("%1 (%2) is the same file as %3 (%4) earlier in the list; the "
+                                   "file is written once, with that row's dates.")
+                        .arg(row.name, row.path, earlier.name, earlier.path);
+            }
+        }
         if (loadedAsTargets) {
             row.targetCreation = row.loadedCreation;
             row.targetModification = row.loadedModification;
@@ -140,6 +164,11 @@ void RunEngine::precheck() {
     state_.ibackuporg = host_.backupEnabled() && !folder.isEmpty();
     if (host_.backupEnabled() && folder.isEmpty()) {
         endwithoutworkers(QString::fromLatin1(kNoBackupFolder));
+        return;
+    }
+    if (const QString refusal = backupFolderRefusal(folder);
+        state_.ibackuporg && !refusal.isEmpty()) {
+        endwithoutworkers(refusal);
         return;
     }
     if (model_.rows() == 0) {
@@ -352,6 +381,8 @@ void RunEngine::finishIfDone() {
     threads_.clear();
     endedThreads_ = 0;
     replacedFiles_ = job_ ? job_->replaced.load() : 0;
+    if (job_)
+        model_.renewIdentities(job_->renewedFiles());
     job_.reset();
     sortfailures();
     if (claim_.kind() == Busy::Running)
@@ -456,10 +487,16 @@ void RunEngine::undoprecheck() {
     // runs with dates that the list no longer shows.
     std::vector<int> taken;
     QSet<QString> seen;
+    std::vector<RowIdentity> files;
     for (int i = 0; i < model_.rows(); ++i) {
         const QString path = model_.cell(i, iFullPath);
-        if (state_.runpaths.contains(path) && !seen.contains(path)) {
+        const RowIdentity& identity = model_.identity(i);
+        const bool sameFile = std::any_of(files.begin(), files.end(), [&](const RowIdentity& file) {
+            return file.sameFile(identity);
+        });
+        if (state_.runpaths.contains(path) && !seen.contains(path) && !sameFile) {
             seen.insert(path);
+            files.push_back(identity);
             taken.push_back(i);
         }
     }

@@ -76,6 +76,8 @@ struct RunState {
     // took; kept until the next run, revert or clearing of the list.
     WorkArray filelist;
     int llistcount = -1;
+    // The identity of each work-array row's file, as the list's row holds it.
+    std::vector<RowIdentity> fileidentities;
     // The paths of the files that the runs took since gotprog was last cleared (the list
     // loaded into or cleared): what a revert writes back.
     QSet<QString> runpaths;

@@ -175,8 +175,8 @@ void MainModule::Event_Opening() {
         !QFileInfo(rawPreview).isSymLink())
         QDir(rawPreview).removeRecursively();
     QDir(tf).mkpath(QStringLiteral("raw_preview"));
-    ui_->backupfolder->setText(
-        preferences::readText(QString::fromLatin1(kSaveInKey)).value_or(QString()));
+    ui_->backupfolder->setText(restoredBackupFolder(
+        preferences::readText(QString::fromLatin1(kSaveInKey)).value_or(QString())));
     list_.clearlist();
     if (ProgressWindow* progress = existingprogresswindow())
         progress->hide();

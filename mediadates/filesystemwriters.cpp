@@ -4,6 +4,7 @@
 #include "platform/childprocess.h"
 #include "platform/errors.h"
 #include "platform/filetimes.h"
+#include "platform/imagedestination.h"
 #include "platform/pause.h"
 #include "platform/places.h"
 
@@ -11,10 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,12 +58,31 @@ std::optional<QString> notKept(const QString& path, std::time_t wanted) {
         .arg(DateValue::fromTime(wanted).sqlText(), keptText);
 }
 
-QString numberedName(const QString& name, int number) {
+// The first bytes of text, at most bytes of them, cut where a UTF-8 character begins.
+QByteArray utf8Prefix(const QByteArray& text, qsizetype bytes) {
+    if (bytes >= text.size())
+        return text;
+    qsizetype end = std::max<qsizetype>(bytes, 0);
+    while (end > 0 && (uchar(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.left(end);
+}
+
+// The name of the backup with that number: the file's own name first, then "stem (2).ext",
+// "stem (3).ext", ... A name may hold NAME_MAX bytes, so the stem of a long name is shortened
+// (by whole characters) until the number and the extension fit.
+QByteArray numberedName(const QString& name, int number) {
     if (number == 1)
-        return name;
+        return QFile::encodeName(name);
     const QFileInfo info(name);
-    const QString numbered = info.completeBaseName() + QStringLiteral(" (%1)").arg(number);
-    return info.suffix().isEmpty() ? numbered : numbered + u'.' + info.suffix();
+    const QByteArray label = QFile::encodeName(QStringLiteral(" (%1)").arg(number));
+    QByteArray suffix =
+        info.suffix().isEmpty() ? QByteArray() : '.' + QFile::encodeName(info.suffix());
+    // An extension too long to leave room for the number is shortened too.
+    suffix = utf8Prefix(suffix, NAME_MAX - label.size());
+    const QByteArray stem = utf8Prefix(QFile::encodeName(info.completeBaseName()),
+                                       NAME_MAX - label.size() - suffix.size());
+    return stem + label + suffix;
 }
 
 class Descriptor {
@@ -108,11 +131,12 @@ int copyContents(int from, int to) {
 }
 
 // A backup copy being written in the backup folder, without a name (O_TMPFILE) where the file
-// system allows, else under a hidden temporary name, until giveName() links it to its final
-// name. A copy that never got its name is gone when the object goes.
+// system allows, else in a temporary folder of ours in the backup folder, until giveName()
+// links it to its final name. A copy that never got its name is gone when the object goes; one
+// that a kill leaves in a temporary folder goes with the next backup made the same way there.
 class PendingCopy {
 public:
-    PendingCopy(int folder, const QByteArray& folderPath) : folder_(folder) {
+    PendingCopy(int folder, const QString& folderPath) : folder_(folder) {
         fd_ = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd_ >= 0)
             return;
@@ -120,19 +144,18 @@ public:
             error_ = errno;
             return;
         }
-        QByteArray pattern = folderPath + "/.qs-backup-XXXXXX";
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            error_ = errno;
+        temporary_ = imagedestination::TemporaryFolder::make(
+            folderPath, QStringLiteral("backup"), {QString::fromLatin1(kCopyName)}, error_);
+        if (!temporary_)
             return;
-        }
-        temporary_ = pattern.mid(folderPath.size() + 1);
+        fd_ = ::openat(temporary_->fd(), kCopyName,
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            error_ = errno;
     }
     ~PendingCopy() {
         if (fd_ >= 0)
             ::close(fd_);
-        if (!named_ && !temporary_.isEmpty())
-            ::unlinkat(folder_, temporary_.constData(), 0);
     }
     PendingCopy(const PendingCopy&) = delete;
     PendingCopy& operator=(const PendingCopy&) = delete;
@@ -144,12 +167,12 @@ public:
     // Links the copy to name in the folder, never over a file that has it: 0 when done,
     // EEXIST when the name is taken, else the system's error number.
     int giveName(const QByteArray& name) {
-        const int error = temporary_.isEmpty() ? linkUnnamed(name) : renameTemporary(name);
-        named_ = error == 0;
-        return error;
+        return temporary_ ? renameTemporary(name) : linkUnnamed(name);
     }
 
 private:
+    static constexpr const char* kCopyName = "copy";
+
     int linkUnnamed(const QByteArray& name) const {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
         if (::linkat(AT_FDCWD, self.constData(), folder_, name.constData(), AT_SYMLINK_FOLLOW) == 0)
@@ -162,23 +185,24 @@ private:
     }
 
     int renameTemporary(const QByteArray& name) const {
-        if (::renameat2(folder_, temporary_.constData(), folder_, name.constData(),
-                        RENAME_NOREPLACE) == 0)
+        const int from = temporary_->fd();
+        if (::renameat2(from, kCopyName, folder_, name.constData(), RENAME_NOREPLACE) == 0)
             return 0;
         if (errno != EINVAL && errno != ENOSYS)
             return errno;
         // A file system without the no-replace rename: a new link never replaces a name.
-        if (::linkat(folder_, temporary_.constData(), folder_, name.constData(), 0) != 0)
+        if (::linkat(from, kCopyName, folder_, name.constData(), 0) != 0)
             return errno;
-        ::unlinkat(folder_, temporary_.constData(), 0);
+        ::unlinkat(from, kCopyName, 0);
         return 0;
     }
 
     int folder_;
     int fd_ = -1;
     int error_ = 0;
-    QByteArray temporary_;
-    bool named_ = false;
+    // Where the copy is made on a file system without unnamed files; a copy still in it goes
+    // with it.
+    std::unique_ptr<imagedestination::TemporaryFolder> temporary_;
 };
 } // namespace
 
@@ -276,7 +300,7 @@ BackupResult makebackup(const QString& path, const QString& ibackuppath) {
     }
     // The copy is written whole, with the file's permissions and modification date, and flushed
     // to the disk before it gets a name: a kill or a power loss leaves a whole backup or none.
-    PendingCopy copy(folderFd.get(), folderPath);
+    PendingCopy copy(folderFd.get(), folder);
     int error = copy.error();
     if (error == 0)
         error = copyContents(source.get(), copy.fd());
@@ -295,15 +319,16 @@ BackupResult makebackup(const QString& path, const QString& ibackuppath) {
     const QString name = QFileInfo(path).fileName();
     QString destination;
     for (int number = 1;; ++number) {
-        const QString candidate = numberedName(name, number);
-        error = copy.giveName(QFile::encodeName(candidate));
+        const QByteArray candidate = numberedName(name, number);
+        error = copy.giveName(candidate);
         if (error == 0) {
-            destination = folder + u'/' + candidate;
+            destination = folder + u'/' + QFile::decodeName(candidate);
             break;
         }
         if (error != EEXIST) {
-            result.detail = QStringLiteral("The backup copy \"%1\" could not be created: %2")
-                                .arg(folder + u'/' + candidate, systemMessage(error));
+            result.detail =
+                QStringLiteral("The backup copy \"%1\" could not be created: %2")
+                    .arg(folder + u'/' + QFile::decodeName(candidate), systemMessage(error));
             return result;
         }
     }

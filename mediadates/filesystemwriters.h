@@ -40,11 +40,14 @@ struct BackupResult : WriteResult {
 // happens when ibackuppath is blank. The copy is written and flushed to the disk before it gets
 // its name, so a backup under a name is always whole. A file of the same name already in the
 // backup folder is never overwritten: the copy then takes the first free name "name (2).ext",
-// "name (3).ext", ... A copy that cannot be made is reported as failed, and no part of it is
-// left behind; only a process killed while it copies onto a file system without unnamed files
-// can leave a hidden ".qs-backup-" file. Anything but a regular file at path (a named pipe, a
-// folder) is not copied and not waited on. Throws PlatformError when the backup folder cannot
-// be created.
+// "name (3).ext", ..., whose stem is shortened by whole characters where the number would
+// make the name longer than a file system takes (255 bytes). A copy that cannot be made is reported
+// as failed, and no part of it is left behind; a process killed while it copies onto a file
+// system without unnamed files leaves its partial copy in a temporary folder of ours
+// (".qs-backup." and six characters), which the next backup made the same way into that folder
+// removes. Anything but a regular file
+// at path (a named pipe, a folder) is not copied and not waited on. Throws PlatformError when the
+// backup folder cannot be created.
 BackupResult makebackup(const QString& path, const QString& ibackuppath);
 
 } // namespace qs

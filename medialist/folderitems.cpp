@@ -3,9 +3,48 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace qs {
+
+bool isfaithfulname(const QByteArray& native) {
+    return QFile::encodeName(QFile::decodeName(native)) == native;
+}
+
+bool namesonefile(const QString& path) {
+    constexpr QChar kReplacement(0xFFFD);
+    if (!path.contains(kReplacement))
+        return true;
+    const QStringList parts = path.split(u'/');
+    QString folder = parts.first();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        if (part.contains(kReplacement)) {
+            int reading = 0;
+            bool faithful = false;
+            std::unique_ptr<DIR, int (*)(DIR*)> dir(
+                ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral("/") : folder)),
+                &::closedir);
+            while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr) {
+                const QByteArray name(entry->d_name);
+                if (QFile::decodeName(name) != part)
+                    continue;
+                ++reading;
+                faithful = isfaithfulname(name);
+            }
+            if (reading > 1 || (reading == 1 && !faithful))
+                return false;
+        }
+        folder += u'/' + part;
+    }
+    return true;
+}
+
+QByteArray nativelocalpath(const QUrl& url) {
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
 
 namespace {
 bool isfolder(const QString& path) {

@@ -30,16 +30,19 @@ struct Child {
     Kind kind = Skip;
     QString path;
     QString name;
+    // The name (or, for a link, the path that it leads to) is not valid UTF-8: its text would
+    // name another file or none, so the child is left out.
+    bool faithful = true;
 };
 
 QString childpath(const QString& folder, const QString& name) {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-// The names in the folder, in the order in which the folder lists them. A folder that
+// The native names in the folder, in the order in which the folder lists them. A folder that
 // cannot be read lists nothing.
-QStringList listfolder(const QString& folder) {
-    QStringList names;
+std::vector<QByteArray> listfolder(const QString& folder) {
+    std::vector<QByteArray> names;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
                                             &::closedir);
     if (!dir)
@@ -48,17 +51,20 @@ QStringList listfolder(const QString& folder) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        names.append(QFile::decodeName(name));
+        names.emplace_back(name);
     }
     return names;
 }
 
 // What a child is when the scan reaches it: a link stands for the item that it points to;
 // an item that has gone, a dangling link, a folder that cannot be read, an application, a
-// bundle and anything that is neither a file nor a folder are passed over.
-Child examine(const QString& folder, const QString& name) {
-    Child child{Child::Skip, childpath(folder, name), name};
-    QByteArray native = QFile::encodeName(child.path);
+// bundle and anything that is neither a file nor a folder are passed over. The folder's own
+// path is faithful (the scan enters no other).
+Child examine(const QString& folder, const QByteArray& name) {
+    Child child{Child::Skip, childpath(folder, QFile::decodeName(name)), QFile::decodeName(name)};
+    QByteArray native = QFile::encodeName(folder);
+    native += folder.endsWith(u'/') ? name : '/' + name;
+    child.faithful = isfaithfulname(name);
     struct stat info;
     if (::lstat(native.constData(), &info) != 0)
         return child;
@@ -68,6 +74,7 @@ Child examine(const QString& folder, const QString& name) {
         if (!resolved)
             return child;
         native = QByteArray(resolved.get());
+        child.faithful = isfaithfulname(native);
         child.path = QFile::decodeName(native);
         child.name = QFileInfo(child.path).fileName();
         if (::stat(native.constData(), &info) != 0)
@@ -88,7 +95,7 @@ Child examine(const QString& folder, const QString& name) {
 
 struct Frame {
     QString folder;
-    QStringList children;
+    std::vector<QByteArray> children;
     qsizetype next = 0;
     qint64 counter = 0; // children visited, skipped ones included
 };
@@ -110,19 +117,19 @@ void MediaList::loadrecursive(const QString& folder, bool recurse, const QString
         if (QFileInfo(cleaned).fileName().endsWith(QStringLiteral(".app"), Qt::CaseInsensitive))
             return false;
         struct stat info;
-        QStringList children;
+        std::vector<QByteArray> children;
         if (::stat(QFile::encodeName(cleaned).constData(), &info) == 0 &&
             entered.insert({info.st_dev, info.st_ino}).second)
             children = listfolder(cleaned);
-        if (children.isEmpty()) {
+        if (children.empty()) {
             host_.setListEnabled(true);
             return false;
         }
         // The readers take the folder's files while the scan goes through its children.
         QStringList files;
-        for (const QString& name : children) {
+        for (const QByteArray& name : children) {
             const Child child = examine(cleaned, name);
-            if (child.kind == Child::File && admitted(child))
+            if (child.kind == Child::File && child.faithful && admitted(child))
                 files << child.path;
         }
         expectfiles(files, folderscanlists());
@@ -140,19 +147,24 @@ void MediaList::loadrecursive(const QString& folder, bool recurse, const QString
     // A confirmed quit ends the scan between two items.
     while (!open.empty() && !busystate().stopRequested()) {
         const size_t top = open.size() - 1;
-        if (open[top].next >= open[top].children.size()) {
+        if (size_t(open[top].next) >= open[top].children.size()) {
             host_.setListEnabled(true);
             open.pop_back();
             if (!open.empty())
                 refresh(open.back());
             continue;
         }
-        const QString name = open[top].children[open[top].next++];
+        const QByteArray name = open[top].children[size_t(open[top].next++)];
         ++open[top].counter;
         const Child child = examine(open[top].folder, name);
         if (child.kind == Child::Skip)
             continue;
-        if (child.kind == Child::Folder) {
+        if (!child.faithful) {
+            // Counted as the scan would have taken it: a folder that it would enter, a file
+            // that the filter admits.
+            if (child.kind == Child::Folder ? recurse : admitted(child))
+                ++leftout_;
+        } else if (child.kind == Child::Folder) {
             // Once entered, the refresh for this child waits until its scan is done.
             if (recurse && enter(child.path))
                 continue;

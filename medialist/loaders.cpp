@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <sys/stat.h>
 
 namespace qs {
 
@@ -41,6 +42,7 @@ void MediaList::loadfiles() {
     if (!claim)
         return;
     state_.gotprog = false;
+    leftout_ = 0;
     withclosing(
         [&] {
             const QStringList chosen = host_.chooseFiles(QString::fromLatin1(kLoadFilesPrompt),
@@ -53,7 +55,16 @@ void MediaList::loadfiles() {
             if (chosen.isEmpty())
                 return;
             host_.setCurrentPath(QFileInfo(chosen.first()).absolutePath());
-            expectfiles(chosen, fileloaderlists());
+            // The dialog gives text: a name that is not valid UTF-8 comes as text that may be
+            // another file's name.
+            QList<bool> onefile;
+            QStringList faithful;
+            for (const QString& path : chosen) {
+                onefile << namesonefile(path);
+                if (onefile.last())
+                    faithful << path;
+            }
+            expectfiles(faithful, fileloaderlists());
             // Every chosen file counts, also one that is then skipped; the counter is
             // refreshed at an accepted file whose count is a multiple of 10.
             qint64 k = 0;
@@ -62,6 +73,10 @@ void MediaList::loadfiles() {
                     return;
                 const QString name = QFileInfo(path).fileName();
                 ++k;
+                if (!onefile[k - 1]) {
+                    ++leftout_;
+                    continue;
+                }
                 if (!existsasfile(path))
                     continue;
                 if (!addmediarow(path, name, fileloaderlists(), RowCells::All))
@@ -77,7 +92,7 @@ void MediaList::loadfiles() {
             claim.release();
             host_.setListEnabled(true);
             host_.setBusyIndicatorVisible(false);
-            updatecounter();
+            endofload();
         });
 }
 
@@ -90,6 +105,7 @@ void MediaList::loadfolders() {
     state_.p = typefilterextensions(state_.loadfoldertype);
     const QString start = startfolder();
     state_.gotprog = false;
+    leftout_ = 0;
     withclosing(
         [&] {
             const QString folder =
@@ -103,6 +119,10 @@ void MediaList::loadfolders() {
             host_.setStatusText(QString::fromLatin1(kStatusLoadingPhotosAndVideos));
             pause_(kLoadPauseSeconds);
             host_.setCurrentPath(folder);
+            if (!namesonefile(folder)) {
+                ++leftout_;
+                return;
+            }
             loadrecursive(folder, subfolders, folder);
         },
         [&] {
@@ -110,7 +130,7 @@ void MediaList::loadfolders() {
             host_.setListEnabled(false);
             model_.sortByFilename();
             host_.setListEnabled(true);
-            updatecounter();
+            endofload();
             claim.release();
             host_.setBusyIndicatorVisible(false);
         });
@@ -149,13 +169,14 @@ void MediaList::dropwalk(const QList<QUrl>& items) {
             host_.setStatusText(QString::fromLatin1(kStatusLoadingPhotosAndVideos));
             pause_(kDropStartPauseSeconds);
             state_.gotprog = false;
+            leftout_ = 0;
             QStringList dropped;
             for (const QUrl& item : items) {
                 if (!item.isLocalFile())
                     break;
                 const QString path = QDir::cleanPath(item.toLocalFile());
                 if (endsWithAny(QFileInfo(path).fileName(), dropaccepted()) &&
-                    !QFileInfo(path).isDir())
+                    isfaithfulname(nativelocalpath(item)) && !QFileInfo(path).isDir())
                     dropped << path;
             }
             expectfiles(dropped, droplists());
@@ -168,16 +189,28 @@ void MediaList::dropwalk(const QList<QUrl>& items) {
                 const QString path = QDir::cleanPath(item.toLocalFile());
                 const QString name = QFileInfo(path).fileName();
                 host_.setCurrentPath(path);
-                if (QFileInfo(path).isDir() &&
-                    !name.endsWith(QStringLiteral(".APP"), Qt::CaseInsensitive)) {
-                    if (imagedestination::isTemporaryFolder(path))
-                        continue;
-                    loadrecursive(path, true, path);
+                // The item's text names it only when its bytes are valid UTF-8; it is then
+                // looked at by its own bytes.
+                const QByteArray native = nativelocalpath(item);
+                const bool faithful = isfaithfulname(native);
+                struct stat info {};
+                const bool folder =
+                    faithful ? QFileInfo(path).isDir()
+                             : ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+                if (folder && !name.endsWith(QStringLiteral(".APP"), Qt::CaseInsensitive)) {
+                    if (!faithful)
+                        ++leftout_;
+                    else if (!imagedestination::isTemporaryFolder(path))
+                        loadrecursive(path, true, path);
                     continue;
                 }
                 if (!endsWithAny(name, dropaccepted()))
                     continue;
                 ++count;
+                if (!faithful) {
+                    ++leftout_;
+                    continue;
+                }
                 if (!existsasfile(path))
                     continue;
                 if (!addmediarow(path, name, droplists(), RowCells::All))
@@ -192,7 +225,7 @@ void MediaList::dropwalk(const QList<QUrl>& items) {
             forgetexpected();
             if (model_.rows() == 0)
                 host_.selectPropertyPage(kAllPhotosPropertiesPage);
-            updatecounter();
+            endofload();
             claim.release();
             host_.setListEnabled(true);
         });

@@ -18,6 +18,15 @@ Question subfolderquestion() {
         QStringLiteral("Yes"), QStringLiteral("No")};
 }
 
+QString leftouttext(int count) {
+    return count == 1
+               ? QStringLiteral("Status : 1 file or folder was left out: its name is not valid "
+                                "UTF-8.")
+               : QStringLiteral("Status : %1 files or folders were left out: their names are not "
+                                "valid UTF-8.")
+                     .arg(count);
+}
+
 MediaList::MediaList(MediaListModel& model, MainState& state, ListHost& host, QObject* parent)
     : QObject(parent), model_(model), state_(state), host_(host), pause_(&pauseSeconds),
       readahead_(std::make_unique<ReadAhead>()) {}
@@ -64,10 +73,13 @@ QString MediaList::startfolder() const {
 bool MediaList::addmediarow(const QString& path, const QString& name, const LoaderLists& lists,
                             RowCells cells) {
     const QString kind = mediakind(name, lists);
+    // Taken before the read: should the file change places meanwhile, the row names the file
+    // that was there first, and the run then writes neither.
+    const RowIdentity identity = rowidentity(path);
     const FileFacts facts = readahead_ ? readahead_->take(path, kind) : readfacts(path, kind);
-    if (!facts.good)
+    if (!facts.good || !identity.known)
         return false;
-    model_.appendRow(makemediarow(name, path, facts.dates, cells));
+    model_.appendRow(makemediarow(name, path, facts.dates, cells), identity);
     if (host_.thumbnailsEnabled()) {
         if (readahead_ && thumbnailBuilder_)
             readahead_->buildThumbnail(path, thumbnailBuilder_, [this](const QString& built) {
@@ -84,6 +96,12 @@ void MediaList::updatecounter() {
     host_.setStatusText(QString());
     for (int worker = 0; worker < kProgressWorkers; ++worker)
         host_.setWorkerStatus(worker, QString::fromLatin1(kStatusOk));
+}
+
+void MediaList::endofload() {
+    updatecounter();
+    if (leftout_ > 0)
+        host_.setStatusText(leftouttext(leftout_));
 }
 
 void MediaList::clearlist() {

@@ -25,6 +25,9 @@ inline constexpr const char* kLoadFilesPrompt = "Add Photos and Videos to List";
 inline constexpr const char* kLoadFolderPrompt =
     "Select the Folder which you want to import the Images from  ...";
 Question subfolderquestion();
+// The status line after a load that left out files or folders whose names are not valid UTF-8
+// (see isfaithfulname()).
+QString leftouttext(int count);
 
 // The short pauses by which the loaders keep the window responsive.
 inline constexpr double kLoadPauseSeconds = 0.1;         // before a load, at each counter refresh
@@ -67,9 +70,9 @@ public:
     void setThumbnailBuilder(std::function<void(const QString& path)> builder);
 
     // One file into the list: the media check, the media kind from the end of the name,
-    // the date reader, the row appended after the last row and, while thumbnails are on,
-    // the thumbnail built at once. False, with nothing read, when the media check rejects
-    // the file.
+    // the date reader, the row appended after the last row with the identity of its file
+    // (taken before the read) and, while thumbnails are on, the thumbnail built at once. False,
+    // with nothing read, when the media check rejects the file, and false when the file has gone.
     bool addmediarow(const QString& path, const QString& name, const LoaderLists& lists,
                      RowCells cells);
 
@@ -89,8 +92,12 @@ public:
     // The folder scan: adds the files of folder that p admits and, when recurse is true,
     // those of every folder below it, depth first. Enters no folder twice (device and
     // inode), so links back to an enclosing folder end; folders that cannot be read are
-    // passed over. root is the folder where the caller began; the scan does not use it.
+    // passed over. Files and folders whose names are not valid UTF-8 are left out and counted
+    // for the load's status line. root is the folder where the caller began; the scan does not
+    // use it.
     void loadrecursive(const QString& folder, bool recurse, const QString& root);
+    // How many files and folders the last load left out for their names.
+    int leftout() const { return leftout_; }
 
     // The list's drop event: takes the dragged items and runs dropwalk() on them from a
     // zero-delay timer, so that the program that started the drag is not held for the
@@ -113,12 +120,15 @@ private:
     void forgetexpected();
     void warmreaders();
     void rundeferreddrop(const QList<QUrl>& items);
+    // The counter text and the status line at the end of a load.
+    void endofload();
 
     MediaListModel& model_;
     MainState& state_;
     ListHost& host_;
     Pause pause_;
     std::function<void(const QString& path)> thumbnailBuilder_;
+    int leftout_ = 0;
     std::unique_ptr<ReadAhead> readahead_; // last: its readers end first
 };
 

@@ -21,21 +21,22 @@ QVariant MediaListModel::data(const QModelIndex& index, int role) const {
     return rows_[size_t(index.row())][size_t(index.column())];
 }
 
-void MediaListModel::appendRow(const MediaRow& row) {
+void MediaListModel::appendRow(const MediaRow& row, const RowIdentity& identity) {
     const int at = rows();
     beginInsertRows(QModelIndex(), at, at);
     rows_.push_back(row);
+    identities_.push_back(identity);
     endInsertRows();
 }
 
-void MediaListModel::appendRow(const QStringList& cells) {
+void MediaListModel::appendRow(const QStringList& cells, const RowIdentity& identity) {
     if (cells.size() > kMediaRowCells)
         throw OutOfRangeError(QStringLiteral("A list row has %1 cells, not %2.")
                                   .arg(kMediaRowCells)
                                   .arg(cells.size()));
     MediaRow row;
     std::copy(cells.begin(), cells.end(), row.begin());
-    appendRow(row);
+    appendRow(row, identity);
 }
 
 void MediaListModel::check(int row, int column) const {
@@ -87,9 +88,31 @@ const MediaRow& MediaListModel::row(int row) const {
     return rows_[size_t(row)];
 }
 
+const RowIdentity& MediaListModel::identity(int row) const {
+    check(row, 0);
+    return identities_[size_t(row)];
+}
+
+void MediaListModel::renewIdentities(
+    const std::vector<std::pair<RowIdentity, RowIdentity>>& renewed) {
+    // Each row is matched against the identities from before the run only: a new file may have
+    // the inode that an old one of another row had.
+    for (RowIdentity& identity : identities_) {
+        for (const auto& [before, after] : renewed) {
+            if (!identity.sameFile(before))
+                continue;
+            const bool link = identity.link;
+            identity = after;
+            identity.link = link;
+            break;
+        }
+    }
+}
+
 void MediaListModel::removeAllRows() {
     beginResetModel();
     rows_.clear();
+    identities_.clear();
     batchFirstRow_ = batchLastRow_ = -1;
     endResetModel();
 }
@@ -98,6 +121,7 @@ void MediaListModel::removeMediaRow(int row) {
     check(row, 0);
     beginRemoveRows(QModelIndex(), row, row);
     rows_.erase(rows_.begin() + row);
+    identities_.erase(identities_.begin() + row);
     endRemoveRows();
 }
 
@@ -118,12 +142,16 @@ void MediaListModel::sortByFilename() {
     });
     std::vector<MediaRow> sorted;
     sorted.reserve(rows_.size());
+    std::vector<RowIdentity> identities;
+    identities.reserve(rows_.size());
     std::vector<int> newPlace(rows_.size());
     for (size_t i = 0; i < order.size(); ++i) {
         sorted.push_back(std::move(rows_[size_t(order[i])]));
+        identities.push_back(identities_[size_t(order[i])]);
         newPlace[size_t(order[i])] = int(i);
     }
     rows_ = std::move(sorted);
+    identities_ = std::move(identities);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());

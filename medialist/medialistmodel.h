@@ -1,10 +1,12 @@
 #pragma once
 
 #include "medialist/mediarow.h"
+#include "medialist/rowidentity.h"
 #include "platform/errors.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace qs {
@@ -32,16 +34,22 @@ public:
 
     int rows() const { return int(rows_.size()); }
 
-    // Appends after the last row.
-    void appendRow(const MediaRow& row);
+    // Appends after the last row, with the identity of its file taken when it was loaded.
+    void appendRow(const MediaRow& row, const RowIdentity& identity = {});
     // The same from cell texts: fewer than 17 leave the remaining cells empty, more raise
     // OutOfRangeError.
-    void appendRow(const QStringList& cells);
+    void appendRow(const QStringList& cells, const RowIdentity& identity = {});
 
     // Raise OutOfRangeError for an index outside the list; nothing is written then.
     const QString& cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
     const MediaRow& row(int row) const;
+    // The identity of the row's file taken at load (none for a row appended from cell texts).
+    // Raises OutOfRangeError for a row outside the list.
+    const RowIdentity& identity(int row) const;
+    // After a run has replaced files by new ones (of the same name): each row whose identity is
+    // the first of a pair takes the file of its second, its link flag kept.
+    void renewIdentities(const std::vector<std::pair<RowIdentity, RowIdentity>>& renewed);
 
     void removeAllRows();
     // Removes one row; the rows after it move up. Raises OutOfRangeError for a row outside
@@ -81,6 +89,7 @@ private:
     void endBatch();
 
     std::vector<MediaRow> rows_;
+    std::vector<RowIdentity> identities_; // one per row
     int batchDepth_ = 0;
     int batchFirstRow_ = -1; // the rows written during the batch, -1 for none
     int batchLastRow_ = -1;

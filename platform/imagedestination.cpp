@@ -133,9 +133,12 @@ bool isTemporaryFolderName(const QString& name) {
     return ours.match(name).hasMatch();
 }
 
-// The marker's text for a folder that holds the copy named copy.
-QByteArray markerText(const QString& copy) {
-    return QByteArray(kTemporaryFolderMarkerHeading) + '\n' + QFile::encodeName(copy) + '\n';
+// The marker's text for a folder that may hold the files named names.
+QByteArray markerText(const QStringList& names) {
+    QByteArray text = QByteArray(kTemporaryFolderMarkerHeading) + '\n';
+    for (const QString& name : names)
+        text += QFile::encodeName(name) + '\n';
+    return text;
 }
 
 // The names that the marker in the folder open at dir lists, none when the folder has no
@@ -325,19 +328,21 @@ bool isTemporaryFolder(const QString& path) {
     return marked;
 }
 
-TemporaryCopy::TemporaryCopy(const QString& mediaPath, const QString& prefix) : media_(mediaPath) {
-    const QFileInfo media(mediaPath);
-    removeLeftovers(media.path());
+std::unique_ptr<TemporaryFolder> TemporaryFolder::make(const QString& in, const QString& prefix,
+                                                       const QStringList& names, int& error) {
+    error = 0;
+    removeLeftovers(in);
     // Between making the folder and locking it, another write in the same folder (another
     // worker or another process) may take it for a leftover and remove it. The lock is
     // therefore taken on the folder as opened, and the folder is kept only when its name
     // still leads to that same folder; otherwise a new one is made.
     for (int attempt = 0;; ++attempt) {
-        QByteArray pattern = QFile::encodeName(media.path() + u'/' + kFolderPrefix + prefix +
-                                               QStringLiteral(".XXXXXX"));
-        if (::mkdtemp(pattern.data()) == nullptr)
-            failWith(QStringLiteral("No temporary copy can be made beside \"%1\"").arg(mediaPath),
-                     errno);
+        QByteArray pattern =
+            QFile::encodeName(in + u'/' + kFolderPrefix + prefix + QStringLiteral(".XXXXXX"));
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            error = errno;
+            return nullptr;
+        }
         const int fd = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0 && ::flock(fd, LOCK_EX) == 0) {
             struct stat held {
@@ -345,55 +350,86 @@ TemporaryCopy::TemporaryCopy(const QString& mediaPath, const QString& prefix) : 
             if (::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
                 ::lstat(pattern.constData(), &named) == 0 && held.st_dev == named.st_dev &&
                 held.st_ino == named.st_ino) {
-                folder_ = QFile::decodeName(pattern);
-                const QString copy = prefix + u'.' + media.suffix();
-                path_ = folder_ + u'/' + copy;
-                lock_ = fd;
-                // The marker is made before the copy, so a folder that a kill leaves behind
-                // is known for ours.
-                const int error = writeMarker(copy);
+                std::unique_ptr<TemporaryFolder> folder(new TemporaryFolder);
+                folder->path_ = QFile::decodeName(pattern);
+                folder->names_ = names;
+                folder->fd_ = fd;
+                // The marker is made before anything is put in, so a folder that a kill
+                // leaves behind is known for ours.
+                error = folder->writeMarker();
                 if (error == 0)
-                    return;
-                ::rmdir(pattern.constData());
-                ::close(fd);
-                lock_ = -1;
-                failWith(
-                    QStringLiteral("No temporary copy can be made beside \"%1\"").arg(mediaPath),
-                    error);
+                    return folder;
+                return nullptr;
             }
         }
-        const int error = fd >= 0 ? EAGAIN : errno;
+        error = fd >= 0 ? EAGAIN : errno;
         if (fd >= 0)
             ::close(fd);
         if (attempt == 9)
-            failWith(QStringLiteral("No temporary copy can be made beside \"%1\"").arg(mediaPath),
-                     error);
+            return nullptr;
     }
 }
 
-int TemporaryCopy::writeMarker(const QString& copy) {
-    const int fd = ::openat(lock_, kTemporaryFolderMarker,
+int TemporaryFolder::writeMarker() {
+    const int fd = ::openat(fd_, kTemporaryFolderMarker,
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
-    const QByteArray text = markerText(copy);
+    const QByteArray text = markerText(names_);
     int error = 0;
     if (::write(fd, text.constData(), size_t(text.size())) != ssize_t(text.size()))
         error = errno != 0 ? errno : ENOSPC;
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0)
-        ::unlinkat(lock_, kTemporaryFolderMarker, 0);
+        ::unlinkat(fd_, kTemporaryFolderMarker, 0);
     return error;
 }
 
+TemporaryFolder::~TemporaryFolder() {
+    if (!abandoned_) {
+        for (const QString& name : names_)
+            ::unlinkat(fd_, QFile::encodeName(name).constData(), 0);
+        ::unlinkat(fd_, kTemporaryFolderMarker, 0);
+        ::rmdir(QFile::encodeName(path_).constData());
+    }
+    ::close(fd_);
+}
+
+void TemporaryFolder::abandon() {
+    abandoned_ = true;
+    ::unlinkat(fd_, kTemporaryFolderMarker, 0);
+}
+
+TemporaryCopy::TemporaryCopy(const QString& mediaPath, const QString& prefix) : media_(mediaPath) {
+    const QFileInfo media(mediaPath);
+    const QString failure =
+        QStringLiteral("No temporary copy can be made beside \"%1\"").arg(mediaPath);
+    // The file as it is when the copy begins; the descriptor keeps its inode from being given
+    // to another file until the copy has taken its place.
+    original_ = ::open(QFile::encodeName(mediaPath).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (original_ < 0 || ::fstat(original_, &originalInfo_) != 0) {
+        const int error = errno;
+        if (original_ >= 0)
+            ::close(original_);
+        original_ = -1;
+        failWith(failure, error);
+    }
+    const QString copy = prefix + u'.' + media.suffix();
+    int error = 0;
+    folder_ = TemporaryFolder::make(media.path(), prefix, {copy}, error);
+    if (!folder_) {
+        ::close(original_);
+        original_ = -1;
+        failWith(failure, error);
+    }
+    path_ = folder_->path() + u'/' + copy;
+}
+
 TemporaryCopy::~TemporaryCopy() {
-    ::unlink(QFile::encodeName(path_).constData());
-    if (lock_ >= 0)
-        ::unlinkat(lock_, kTemporaryFolderMarker, 0);
-    ::rmdir(QFile::encodeName(folder_).constData());
-    if (lock_ >= 0)
-        ::close(lock_);
+    folder_.reset();
+    if (original_ >= 0)
+        ::close(original_);
 }
 
 bool TemporaryCopy::write(const QList<Change>& changes) {
@@ -423,7 +459,7 @@ bool TemporaryCopy::write(const QList<Change>& changes) {
 
 bool TemporaryCopy::diskFull() const {
     struct statvfs disk {};
-    return ::statvfs(QFile::encodeName(folder_).constData(), &disk) == 0 &&
+    return ::statvfs(QFile::encodeName(folder_->path()).constData(), &disk) == 0 &&
            qint64(disk.f_bavail) * qint64(disk.f_frsize) < QFileInfo(media_).size();
 }
 
@@ -433,6 +469,10 @@ void TemporaryCopy::startWriteback() {
         return;
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     ::close(fd);
+}
+
+bool TemporaryCopy::isOriginal(const struct stat& info) const {
+    return info.st_dev == originalInfo_.st_dev && info.st_ino == originalInfo_.st_ino;
 }
 
 void TemporaryCopy::replaceMediaFile() {
@@ -468,8 +508,28 @@ void TemporaryCopy::replaceMediaFile() {
     ::close(fd);
     if (failure != 0)
         failWith(QStringLiteral("The copy of \"%1\" %2").arg(media_, step), failure);
-    if (::rename(copy.constData(), media.constData()) != 0)
+
+    // Another program may have put a file of its own at the path while the copy was made (a
+    // sync tool, an editor that saves by rename): the copy and whatever is at the path change
+    // places in one step, and what came out must be the file that was read.
+    if (::renameat2(AT_FDCWD, copy.constData(), AT_FDCWD, media.constData(), RENAME_EXCHANGE) ==
+        0) {
+        struct stat out {};
+        if (::lstat(copy.constData(), &out) != 0 || !isOriginal(out))
+            putBack();
+        // The old file, now under the copy's name in our folder.
+        ::unlink(copy.constData());
+    } else if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without the exchange: the check comes right before a plain rename.
+        struct stat now {};
+        if (::lstat(media.constData(), &now) != 0 || !isOriginal(now))
+            throw FileReplaced();
+        if (::rename(copy.constData(), media.constData()) != 0)
+            failWith(QStringLiteral("The copy of \"%1\" could not take its place").arg(media_),
+                     errno);
+    } else {
         failWith(QStringLiteral("The copy of \"%1\" could not take its place").arg(media_), errno);
+    }
     // The new name is on the disk only once the folder is: without this a power loss could
     // bring back the old file's entry. The file is replaced either way, so a folder that cannot
     // be flushed does not undo the write.
@@ -479,6 +539,25 @@ void TemporaryCopy::replaceMediaFile() {
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+void TemporaryCopy::putBack() {
+    const QByteArray copy = QFile::encodeName(path_);
+    const QByteArray media = QFile::encodeName(media_);
+    // Exchanged again, the copy is back in our folder (and goes with it); should that fail,
+    // the other program's file is moved back over the copy.
+    if (::renameat2(AT_FDCWD, copy.constData(), AT_FDCWD, media.constData(), RENAME_EXCHANGE) ==
+            0 ||
+        ::rename(copy.constData(), media.constData()) == 0)
+        throw FileReplaced();
+    const int error = errno;
+    // The other program's file stays where it is, and the folder is no longer ours, so that
+    // nothing removes it.
+    folder_->abandon();
+    failWith(QStringLiteral("The file that another program put at \"%1\" while its date was "
+                            "written could not be put back; it is at \"%2\"")
+                 .arg(media_, path_),
+             error);
 }
 
 } // namespace qs::imagedestination

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // A copy of an image file with new date properties, written beside the file and then put in
@@ -89,24 +91,65 @@ QString writeTarget(const QString& path);
 inline constexpr const char* kTemporaryFolderMarker = ".qs-temporary";
 inline constexpr const char* kTemporaryFolderMarkerHeading = "Quillstamp temporary folder";
 
-// True for a temporary folder of ours (see TemporaryCopy): a folder named ".qs-" + prefix +
+// True for a temporary folder of ours (see TemporaryFolder): a folder named ".qs-" + prefix +
 // "." + six characters that holds our marker. Loaders pass over it; a user's folder that merely has
 // such a name is not.
 bool isTemporaryFolder(const QString& path);
 
-// The temporary copy of one media file. It lives in a private folder that is created
-// exclusively beside the media file (".qs-" + prefix + "." + six random characters) and holds
-// our marker and the copy under prefix + "." + the media file's extension, so exiftool writes
-// a new file that nobody else can have created, and the copy is on the media file's file
-// system, where one rename(2) can put it in the media file's place. Whatever is left of the
-// copy, the marker and the folder is removed when the object goes. A write holds a lock on its
-// folder while it lives, so folders that killed writes left beside the file (no lock holds
-// them) are removed when the next copy is made there: only those that hold our marker and
-// nothing but the names it lists. A folder with anything else in it is never removed.
+// A private folder of ours, created exclusively in a folder as ".qs-" + prefix + "." + six
+// random characters, holding our marker, which lists the names that may be put into it. It is
+// locked while the object lives, so folders that killed processes left behind (no lock holds
+// them) are removed when the next one is made in the same folder: only those that hold our
+// marker and nothing but the names it lists. A folder with anything else in it is never
+// removed. Whatever of the names is left in it, the marker and the folder go with the object.
+class TemporaryFolder {
+public:
+    // Makes one in folder in; none, with the system's error number in error, when that fails.
+    static std::unique_ptr<TemporaryFolder> make(const QString& in, const QString& prefix,
+                                                 const QStringList& names, int& error);
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    QString path() const { return path_; }
+    // The folder, open (and locked) while the object lives.
+    int fd() const { return fd_; }
+    // Leaves the folder and what is in it where they are, no longer marked as ours.
+    void abandon();
+
+private:
+    TemporaryFolder() = default;
+    // Makes the marker; the system's error number, or 0.
+    int writeMarker();
+
+    QString path_;
+    QStringList names_;
+    int fd_ = -1;
+    bool abandoned_ = false;
+};
+
+// Raised when the file was no longer the one read by the time its copy was to take its place:
+// another program put a file of its own at the path meanwhile, which is left there, and the copy
+// is dropped. Not a std::exception on purpose: every step of a write that handles errors by
+// going on (another route, the file dates) would then write the other program's file, so it
+// passes them all, and only the caller that runs the whole write of a file catches it.
+class FileReplaced {
+public:
+    QString message() const {
+        return QStringLiteral("The file was replaced while its date was written; it is left as "
+                              "the other program put it.");
+    }
+};
+
+// The temporary copy of one media file. It lives in a temporary folder of ours (prefix) beside
+// the media file and is named prefix + "." + the media file's extension, so exiftool writes a
+// new file that nobody else can have created, and the copy is on the media file's file system,
+// where one rename can put it in the media file's place.
 class TemporaryCopy {
 public:
-    // mediaPath is the file itself, not a link to it. Throws PlatformError when the folder
-    // cannot be created.
+    // mediaPath is the file itself, not a link to it; the file is opened here, so the copy can
+    // later tell whether it is still the file at the path. Throws PlatformError when it cannot be
+    // opened or the folder cannot be created.
     TemporaryCopy(const QString& mediaPath, const QString& prefix);
     ~TemporaryCopy();
     TemporaryCopy(const TemporaryCopy&) = delete;
@@ -130,21 +173,26 @@ public:
     // rename finds most of it written already.
     void startWriteback();
 
-    // Puts the copy in the media file's place with one rename(2), after giving it the media
-    // file's owner, group, extended attributes (ACL included) and permission bits and flushing
-    // it to the disk, and flushes the folder after. A media file with more than one name (hard
-    // links) is not replaced. Throws PlatformError when that fails; the media file is then
-    // untouched.
+    // Puts the copy in the media file's place, after giving it the media file's owner, group,
+    // extended attributes (ACL included) and permission bits and flushing it to the disk, and
+    // flushes the folder after. The copy and the file at the path change places in one step
+    // (renameat2 with RENAME_EXCHANGE); the old file is then removed. Where the file system has
+    // no exchange, a plain rename follows a check of the file at the path. A media file with
+    // more than one name (hard links) is not replaced. Throws FileReplaced when what is at the
+    // path is not the file that the copy began with (it is left there, or put back there), and
+    // PlatformError when a step fails; the media file is then untouched.
     void replaceMediaFile();
 
 private:
-    // Makes the marker in the locked folder; the system's error number, or 0.
-    int writeMarker(const QString& copy);
+    bool isOriginal(const struct stat& info) const;
+    // After an exchange that took out another file than the one read: that file goes back.
+    [[noreturn]] void putBack();
 
     QString media_;
-    QString folder_;
+    std::unique_ptr<TemporaryFolder> folder_;
     QString path_;
-    int lock_ = -1; // the folder, locked while this write lives
+    int original_ = -1; // the media file as the copy began (O_PATH)
+    struct stat originalInfo_ {};
     ToolReport report_;
 };
 

@@ -126,6 +126,12 @@ TEST_F(AppTest, SaveInComesBackIntoTheBackupField) {
     EXPECT_EQ(control<QLineEdit>("backupfolder")->text(), "/photos/backups/");
 }
 
+TEST_F(AppTest, ARelativeSaveInIsNotTakenIntoTheBackupField) {
+    preferences::writeText("savein", "photos/backups/");
+    start();
+    EXPECT_EQ(control<QLineEdit>("backupfolder")->text(), "");
+}
+
 TEST_F(AppTest, MenusItemsAndHandlers) {
     start();
     QStringList menus;

@@ -31,6 +31,8 @@ public:
     }
     QString backupFolderText() const override { return field; }
     void setBackupFolderText(const QString& text) override { field = text; }
+    void showMessage(const QString& text) override { messages.append(text); }
+    QStringList messages;
 };
 
 class BackupFolder : public ::testing::Test {
@@ -102,6 +104,28 @@ TEST_F(BackupFolder, CancelChangesNothing) {
     EXPECT_TRUE(cancelling.field.isEmpty());
     EXPECT_TRUE(fresh.thesavefolder.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(bookmarkFile()));
+}
+
+TEST_F(BackupFolder, ARelativePathIsRefusedWhenChosenAndWhenRestored) {
+    const QString chosen = folder(QStringLiteral("chosen"));
+    host.answers = {chosen, QStringLiteral("backups"), QStringLiteral("./b/"),
+                    QStringLiteral("~/Pictures")};
+    selectBackupFolder(choice, host);
+    const BackupFolderChoice before = choice;
+    for (int refused = 1; refused <= 3; ++refused) {
+        selectBackupFolder(choice, host);
+        ASSERT_EQ(host.messages.size(), refused);
+        EXPECT_TRUE(host.messages.last().contains(QStringLiteral("not a full path")))
+            << host.messages.last().toStdString();
+        EXPECT_EQ(host.field, chosen + u'/');
+        EXPECT_EQ(choice.thesavefolder, before.thesavefolder);
+        EXPECT_EQ(readAll(bookmarkFile()), QFile::encodeName(chosen));
+    }
+
+    EXPECT_EQ(restoredBackupFolder(QStringLiteral("/photos/backups/")),
+              QStringLiteral("/photos/backups/"));
+    EXPECT_EQ(restoredBackupFolder(QString()), QString());
+    EXPECT_EQ(restoredBackupFolder(QStringLiteral("photos/backups/")), QString());
 }
 
 TEST_F(BackupFolder, TheRootFolderShowsOneSlash) {

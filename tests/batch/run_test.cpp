@@ -286,7 +286,10 @@ TEST_F(StandInRun, BackupsWithoutAUsableFolderDoNotStart) {
     addRow(a, kLoaded, kTarget);
     writeAll(file(QStringLiteral("plain file")), "x");
     host.backup = true;
-    for (const QString& folder : {QStringLiteral("   "), file(QStringLiteral("plain file/sub"))}) {
+    // A relative path would be taken below whatever the working directory is.
+    const QString relative = QStringLiteral("qs-relative-backups/");
+    for (const QString& folder :
+         {QStringLiteral("   "), file(QStringLiteral("plain file/sub")), relative}) {
         SCOPED_TRACE(folder.toStdString());
         host.backupFolder = folder;
         host.messages.clear();
@@ -303,6 +306,7 @@ TEST_F(StandInRun, BackupsWithoutAUsableFolderDoNotStart) {
         EXPECT_FALSE(progresswindow().isVisible());
     }
     EXPECT_TRUE(writers.calls().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(relative));
 }
 
 TEST_F(StandInRun, NothingSelectedIsNothingToProcess) {

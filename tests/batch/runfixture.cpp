@@ -128,7 +128,8 @@ void RunTest::addRow(const QString& path, const QStringList& loaded, const QStri
     QStringList cells{QFileInfo(path).fileName(), display(target[0]), display(target[1]),
                       display(target[2]), path};
     cells << target << loaded << exifgood;
-    model.appendRow(cells);
+    // As a loader takes it: the row is written only while its path leads to this file.
+    model.appendRow(cells, rowidentity(path));
 }
 
 void RunTest::addLoadedRow(const QString& path, const QString& kind, const QString& target) {

@@ -114,7 +114,7 @@ protected:
 
     QString file(const QString& name) const { return media.filePath(name); }
     // A row of the list for the file at path, with its dates read at load and its targets
-    // (SQL date-time texts).
+    // (SQL date-time texts), and the identity of the file there now.
     void addRow(const QString& path, const QString& loaded, const QString& target);
     void addRow(const QString& path, const QStringList& loaded, const QStringList& target,
                 const QString& exifgood = QStringLiteral("good"));

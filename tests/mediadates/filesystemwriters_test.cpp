@@ -3,6 +3,7 @@
 #include "mediadates/filesystemwriters.h"
 #include "platform/errors.h"
 #include "platform/filetimes.h"
+#include "platform/imagedestination.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/understrace.h"
@@ -271,6 +272,36 @@ TEST_F(FileDates, BackupKeepsTheDatesFromBeforeTheWriteAndNeverOverwritesAnEarli
     EXPECT_EQ(entries(backups).size(), 3);
 }
 
+TEST_F(FileDates, TheNumberedBackupOfALongNameShortensItsStemByWholeCharacters) {
+    const QString backups = scratch.filePath(QStringLiteral("backups"));
+    struct Case {
+        QString name;
+        QString secondStem; // the stem of the second backup
+    };
+    const QString e = QStringLiteral("é"); // two bytes
+    const Case cases[] = {
+        {QString(251, u'a') + QStringLiteral(".jpg"), QString(247, u'a')},
+        {QString(249, u'b') + QStringLiteral(".jpg"), QString(247, u'b')},
+        // 254 bytes; a cut at 247 bytes would split a character.
+        {e.repeated(125) + QStringLiteral(".jpg"), e.repeated(123)},
+        {QString(200, u'c') + QStringLiteral(".jpg"), QString(200, u'c')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QFile::encodeName(c.name).size());
+        const QString path = file(c.name);
+        writeAll(path, QFile::encodeName(c.name));
+        EXPECT_EQ(makebackup(path, backups).copy, backups + u'/' + c.name);
+        const BackupResult second = makebackup(path, backups);
+        const BackupResult third = makebackup(path, backups);
+        ASSERT_EQ(second.outcome, Outcome::Written) << second.detail.toStdString();
+        ASSERT_EQ(third.outcome, Outcome::Written) << third.detail.toStdString();
+        EXPECT_EQ(second.copy, backups + u'/' + c.secondStem + QStringLiteral(" (2).jpg"));
+        EXPECT_EQ(third.copy, backups + u'/' + c.secondStem + QStringLiteral(" (3).jpg"));
+        EXPECT_EQ(readAll(third.copy), QFile::encodeName(c.name));
+    }
+    EXPECT_EQ(entries(backups).size(), 3 * qsizetype(std::size(cases)));
+}
+
 TEST_F(FileDates, FourWorkersBackingUpFilesOfOneNameGetFourCopies) {
     QStringList sources;
     QSet<QByteArray> contents;
@@ -411,4 +442,43 @@ TEST_F(BackupUnderStrace, WithoutUnnamedFilesTheCopyIsRenamedWithoutReplacing) {
               (QStringList{QStringLiteral("j28 (2).jpg"), QStringLiteral("j28.jpg")}));
     EXPECT_EQ(readAll(earlier), QByteArray("earlier backup"));
     EXPECT_TRUE(readAll(backups + QStringLiteral("/j28 (2).jpg")) == bytes);
+}
+
+TEST_F(BackupUnderStrace, AKillWithoutUnnamedFilesLeavesOnlyOurFolderAndTheNextBackupRemovesIt) {
+    if (copiedUnderStrace())
+        return;
+    // Files of the user's that look like ours: the hidden name that such copies once had, and a
+    // folder of our folders' name without our marker.
+    writeAll(backups + QStringLiteral("/.qs-backup-Ab12Cd"), "the user's");
+    QDir().mkpath(backups + QStringLiteral("/.qs-backup.Zz99Yy"));
+    writeAll(backups + QStringLiteral("/.qs-backup.Zz99Yy/copy"), "the user's");
+    const QStringList users = entries(backups);
+    // The third open of the photo or the backup folder, after those two, is the unnamed file's.
+    const QStringList withoutUnnamedFiles{
+        QStringLiteral("-P"), photo,
+        QStringLiteral("-P"), backups,
+        QStringLiteral("-e"), QStringLiteral("trace=openat,read"),
+        QStringLiteral("-e"), QStringLiteral("inject=openat:error=EOPNOTSUPP:when=3")};
+
+    // Killed on its twentieth read of the photo, a third of the way through.
+    ASSERT_FALSE(backupUnderStrace(
+        withoutUnnamedFiles +
+        QStringList{QStringLiteral("-e"), QStringLiteral("inject=read:signal=SIGKILL:when=20")}))
+        << "the copy was not killed";
+    EXPECT_TRUE(readAll(log).contains("O_TMPFILE")) << readAll(log).toStdString();
+    QStringList left = entries(backups);
+    for (const QString& name : users)
+        left.removeOne(name);
+    ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral(".qs-backup.")));
+    EXPECT_TRUE(imagedestination::isTemporaryFolder(backups + u'/' + left[0]));
+
+    // The next backup on that file system removes it; the user's files stay.
+    ASSERT_TRUE(backupUnderStrace(withoutUnnamedFiles));
+    QStringList expected = users;
+    expected << QStringLiteral("j28.jpg");
+    expected.sort();
+    EXPECT_EQ(entries(backups), expected);
+    EXPECT_TRUE(readAll(backups + QStringLiteral("/j28.jpg")) == bytes);
+    EXPECT_EQ(readAll(backups + QStringLiteral("/.qs-backup.Zz99Yy/copy")), "the user's");
 }

@@ -68,6 +68,18 @@ TEST_F(Drop, AddsFilesAndFoldersInDragOrder) {
     EXPECT_FALSE(host.busy);
 }
 
+TEST_F(Drop, EachRowKeepsTheIdentityOfItsFileAndWhetherItWasALink) {
+    const QString photo = jpeg(QStringLiteral("photo.jpg"));
+    const QString link = file(QStringLiteral("link.jpg"));
+    ASSERT_TRUE(QFile::link(photo, link));
+    list.dropwalk(urls({photo, link}));
+    ASSERT_EQ(model.rows(), 2);
+    EXPECT_TRUE(model.identity(0).sameFile(model.identity(1)));
+    EXPECT_EQ(model.identity(0), rowidentity(photo));
+    EXPECT_FALSE(model.identity(0).link);
+    EXPECT_TRUE(model.identity(1).link);
+}
+
 TEST_F(Drop, TakesOnlyItsOwnExtensionsInAnyLetterCase) {
     const QStringList added{jpeg(QStringLiteral("a.JpG")), makeHeic(media.path(), "b.heic"),
                             junk(QStringLiteral("c.Mov")), jpeg(QStringLiteral("h.pef")),

@@ -76,7 +76,12 @@ TEST(MediaListModel, SortsByNameAndKeepsSelectionsOnTheirRows) {
     MediaListModel model;
     for (const char* name : {"b.jpg", "C.jpg", "a.jpg", "B.jpg", "a.jpg"}) {
         const QString n = QString::fromLatin1(name);
-        model.appendRow(QStringList{n, {}, {}, {}, QStringLiteral("/%1/").arg(model.rows()) + n});
+        // Each row's identity names its place before the sort.
+        RowIdentity identity;
+        identity.known = true;
+        identity.inode = ino_t(model.rows());
+        model.appendRow(QStringList{n, {}, {}, {}, QStringLiteral("/%1/").arg(model.rows()) + n},
+                        identity);
     }
     const QPersistentModelIndex current = model.index(1, 14); // "C.jpg"
     model.sortByFilename();
@@ -84,6 +89,8 @@ TEST(MediaListModel, SortsByNameAndKeepsSelectionsOnTheirRows) {
     for (int row = 0; row < model.rows(); ++row)
         order << model.cell(row, iFullPath);
     EXPECT_EQ(order, (QStringList{"/2/a.jpg", "/4/a.jpg", "/0/b.jpg", "/3/B.jpg", "/1/C.jpg"}));
+    for (int row = 0; row < model.rows(); ++row)
+        EXPECT_EQ(QString::number(model.identity(row).inode), model.cell(row, iFullPath).mid(1, 1));
     EXPECT_EQ(current.row(), 4);
     EXPECT_EQ(current.column(), 14);
     EXPECT_EQ(model.findRowByPath(QStringLiteral("/3/B.jpg")), 3);
