@@ -260,6 +260,11 @@ TEST_F(ExifWriter, XmpRouteChangesTheDatesOfJpegAndDngAndNothingElse) {
         EXPECT_TRUE(imagesource::hasFirstImage(path, Decode::Full));
         EXPECT_EQ(getfiledate(path, QStringLiteral("pic")).exifdate, kValue);
         EXPECT_EQ(modeOf(path), mode_t(0640));
+
+        // A second write sets the same tags and adds none: only what the packet holds is set.
+        ASSERT_TRUE(
+            updateexiftooldatenonstore(path, QStringLiteral("2022:01:02 03:04:05"), 1).written());
+        EXPECT_EQ(allTags(path).keys(), after.keys());
     }
     EXPECT_EQ(entries(media.path()),
               (QStringList{QStringLiteral("exif only.jpg"), QStringLiteral("raw.dng"),
