@@ -55,6 +55,22 @@ const QStringList kQuickTimePhotoListExtensions{QStringLiteral(".3GP"), QStringL
 
 const QString kGone = QStringLiteral("There is no file at this path.");
 
+// The dates that the XMP route's own list sets: the four XMP dates and their counterparts in
+// the Exif block.
+const QStringList kXmpRouteDates{QStringLiteral("XMP-exif:DateTimeOriginal"),
+                                 QStringLiteral("XMP-exif:DateTimeDigitized"),
+                                 QStringLiteral("XMP-tiff:DateTime"),
+                                 QStringLiteral("XMP-photoshop:DateCreated"),
+                                 QStringLiteral("ExifIFD:DateTimeOriginal"),
+                                 QStringLiteral("ExifIFD:CreateDate"),
+                                 QStringLiteral("IFD0:ModifyDate")};
+// The image-copy route's five dates. A HEIF file has no IPTC block: IPTC's Date Created goes to
+// the IPTC Core schema's photoshop:DateCreated, Digital Creation Date to xmp:CreateDate.
+const QStringList kImageCopyDates{
+    QStringLiteral("IFD0:ModifyDate"), QStringLiteral("XMP-photoshop:DateCreated"),
+    QStringLiteral("XMP-xmp:CreateDate"), QStringLiteral("ExifIFD:CreateDate"),
+    QStringLiteral("ExifIFD:DateTimeOriginal")};
+
 // QuickTime stores its dates in UTC; exiftool converts from and to local time only when told,
 // with the option and its value as two arguments.
 const QStringList kQuickTimeUtc{QStringLiteral("-api"), QStringLiteral("QuickTimeUTC")};
@@ -289,40 +305,25 @@ CopyOutcome writeCopy(const QString& target, qint64 worker,
     return CopyOutcome::Replaced;
 }
 
-// The four XMP dates, their counterparts in the Exif block, and the IPTC block's date and time
-// when the file has that block; then every other date tag that the file holds, each in its own
-// form, and the stamps kept.
-QList<imagedestination::Change> xmpChanges(const datetags::Held& held, const ZonedDate& date) {
-    using imagedestination::Change;
-    const QString text = datetags::exifText(date);
-    QList<Change> changes{{QStringLiteral("XMP-exif:DateTimeOriginal"), text},
-                          {QStringLiteral("XMP-exif:DateTimeDigitized"), text},
-                          {QStringLiteral("XMP-tiff:DateTime"), text},
-                          {QStringLiteral("XMP-photoshop:DateCreated"), text},
-                          {QStringLiteral("ExifIFD:DateTimeOriginal"), text},
-                          {QStringLiteral("ExifIFD:CreateDate"), text},
-                          {QStringLiteral("IFD0:ModifyDate"), text}};
-    if (held.iptc)
-        changes << datetags::iptcDate(QStringLiteral("IPTC:DateCreated"), date)
-                << datetags::iptcTime(QStringLiteral("IPTC:TimeCreated"), date);
-    return datetags::merged(changes, datetags::heldChanges(held, date)) +
+// The route's own dates in Exif form, then every other date tag that the file holds, each in
+// its own form, and the stamps kept.
+QList<imagedestination::Change> routeChanges(const QStringList& own, const datetags::Held& held,
+                                             const ZonedDate& date,
+                                             QList<imagedestination::Change> more = {}) {
+    QList<imagedestination::Change> changes;
+    for (const QString& tag : own)
+        changes << imagedestination::Change{tag, datetags::exifText(date)};
+    return datetags::merged(changes + more, datetags::heldChanges(held, date)) +
            datetags::keptStamps(held);
 }
 
-// The image-copy route's five dates (a HEIF file has no IPTC block: IPTC's Date Created goes to
-// the IPTC Core schema's photoshop:DateCreated, Digital Creation Date to xmp:CreateDate), then
-// every other date tag that the file holds and the stamps kept.
-QList<imagedestination::Change> imageCopyChanges(const datetags::Held& held,
-                                                 const ZonedDate& date) {
-    const QString text = datetags::exifText(date);
-    const QList<imagedestination::Change> changes{
-        {QStringLiteral("IFD0:ModifyDate"), text},
-        {QStringLiteral("XMP-photoshop:DateCreated"), text},
-        {QStringLiteral("XMP-xmp:CreateDate"), text},
-        {QStringLiteral("ExifIFD:CreateDate"), text},
-        {QStringLiteral("ExifIFD:DateTimeOriginal"), text}};
-    return datetags::merged(changes, datetags::heldChanges(held, date)) +
-           datetags::keptStamps(held);
+// The XMP route's dates, and the IPTC block's date and time when the file has that block.
+QList<imagedestination::Change> xmpChanges(const datetags::Held& held, const ZonedDate& date) {
+    QList<imagedestination::Change> iptc;
+    if (held.iptc)
+        iptc << datetags::iptcDate(QStringLiteral("IPTC:DateCreated"), date)
+             << datetags::iptcTime(QStringLiteral("IPTC:TimeCreated"), date);
+    return routeChanges(kXmpRouteDates, held, date, iptc);
 }
 
 ExifWriteResult xmpRoute(const QString& path, const ZonedDate& date, qint64 worker) {
@@ -378,7 +379,7 @@ ExifWriteResult imageCopyRoute(const QString& path, const ZonedDate& date, qint6
     }
     const datetags::Held held = datetags::read(target);
     try {
-        writeCopy(target, worker, imageCopyChanges(held, date), result);
+        writeCopy(target, worker, routeChanges(kImageCopyDates, held, date), result);
     } catch (const Error& error) {
         return fallbackRun(path, date, worker, ExifRoute::ImageCopy, error.message(), held);
     }
@@ -420,24 +421,15 @@ ExifWriteResult toolRoute(const QString& path, std::time_t moment, const ZonedDa
     return result;
 }
 
-// The date tags of the XMP and image-copy routes; the tool routes' argument lists begin by
-// removing every date of the file and then write the new one.
+// The date tags that a removal takes out on the XMP and image-copy routes; on the tool routes
+// it takes out every date tag of the file.
 QStringList datesWrittenBy(ExifRoute route) {
     if (route == ExifRoute::Xmp)
-        return {QStringLiteral("XMP-exif:DateTimeOriginal"),
-                QStringLiteral("XMP-exif:DateTimeDigitized"),
-                QStringLiteral("XMP-tiff:DateTime"),
-                QStringLiteral("XMP-photoshop:DateCreated"),
-                QStringLiteral("ExifIFD:DateTimeOriginal"),
-                QStringLiteral("ExifIFD:CreateDate"),
-                QStringLiteral("IFD0:ModifyDate"),
-                QStringLiteral("IPTC:DateCreated"),
-                QStringLiteral("IPTC:TimeCreated"),
-                QStringLiteral("XMP-xmp:CreateDate"),
-                QStringLiteral("XMP-xmp:ModifyDate")};
-    return {QStringLiteral("IFD0:ModifyDate"), QStringLiteral("XMP-photoshop:DateCreated"),
-            QStringLiteral("XMP-xmp:CreateDate"), QStringLiteral("ExifIFD:CreateDate"),
-            QStringLiteral("ExifIFD:DateTimeOriginal")};
+        return kXmpRouteDates + QStringList{QStringLiteral("IPTC:DateCreated"),
+                                            QStringLiteral("IPTC:TimeCreated"),
+                                            QStringLiteral("XMP-xmp:CreateDate"),
+                                            QStringLiteral("XMP-xmp:ModifyDate")};
+    return kImageCopyDates;
 }
 
 // Every date tag that the route writes, emptied: exiftool removes a tag given no value, and
