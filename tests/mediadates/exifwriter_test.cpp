@@ -878,8 +878,8 @@ TEST_F(ExifWriter, VideoDatesThatQuickTimeCannotHoldAreRefused) {
     EXPECT_EQ(entries(media.path()).size(), int(std::size(cases)));
 }
 
-// "-time:all=" sets a QuickTime file's track and media dates to zero; a 3GP file that takes the
-// photo list gets them with the new date like a video.
+// The photo list's dates are no QuickTime track or media dates; a 3GP file that takes that list
+// gets them with the new date all the same, like a video, and none of them becomes zero.
 TEST_F(ExifWriter, NoDateOfA3gpFileBecomesZero) {
     app.linkRealExiftool();
     const LocalZone zone("Europe/Berlin");
