@@ -1,8 +1,9 @@
 // Times writing the embedded date of one JPEG through the XMP route against a plain copy of
 // the file and against one exiftool run that writes the same dates, round by round.
+#include "mediadates/datetags.h"
+#include "mediadates/datetexts.h"
 #include "mediadates/exifwriter.h"
 #include "platform/imagedestination.h"
-#include "platform/jpegmetadata.h"
 #include "platform/keptexiftool.h"
 #include "platform/places.h"
 #include "platform/xmpfiles.h"
@@ -71,11 +72,11 @@ int main(int argc, char** argv) {
                                QStringLiteral("IFD0:ModifyDate")};
     std::vector<double> copy, blocks, xmp, back, exiftool;
     // The XMP route's steps one by one, on a file of their own: the toolkit's read of the
-    // packet, the facts that decide which tags are written, exiftool's copy, and the flush and
-    // rename that put the copy in place.
+    // packet, exiftool's read of the date tags that the file holds, exiftool's copy, and the
+    // flush and rename that put the copy in place.
     const QString stepsFile = work.filePath(QStringLiteral("steps.jpg"));
     QFile::copy(photo, stepsFile);
-    std::vector<double> packetRead, factsTool, factsHere, toolCopy, replace;
+    std::vector<double> packetRead, datesRead, toolCopy, replace;
     for (int round = 0; round < rounds; ++round) {
         const QString date = QStringLiteral("20%1:05:04 13:00:07").arg(10 + round % 80);
 
@@ -120,21 +121,17 @@ int main(int argc, char** argv) {
             }
             packetRead.push_back(since(timer));
             timer.restart();
-            tagValues(stepsFile, qs::jpegmetadata::toolTags());
-            factsTool.push_back(since(timer));
-            timer.restart();
-            qs::jpegmetadata::read(stepsFile);
-            factsHere.push_back(since(timer));
+            const qs::datetags::Held held = qs::datetags::read(stepsFile);
+            datesRead.push_back(since(timer));
+            const qs::ZonedDate zoned = qs::sqldatetodate(date).zoned();
+            QList<Change> changes;
+            for (const QString& tag : readBack)
+                changes << Change{tag, date};
+            changes = qs::datetags::merged(changes, qs::datetags::heldChanges(held, zoned)) +
+                      qs::datetags::keptStamps(held);
             TemporaryCopy temporary(stepsFile, QStringLiteral("ptemp1"));
             timer.restart();
-            temporary.write({{Property::XmpExifDateTimeOriginal, date},
-                             {Property::XmpExifDateTimeDigitized, date},
-                             {Property::XmpTiffDateTime, date},
-                             {Property::XmpPhotoshopDateCreated, date},
-                             {Property::ExifDateTimeOriginal, date},
-                             {Property::ExifDateTimeDigitized, date},
-                             {Property::TiffDateTime, date},
-                             {Property::XmpToolkit, QString()}});
+            temporary.write(changes);
             toolCopy.push_back(since(timer));
             timer.restart();
             temporary.replaceMediaFile();
@@ -164,10 +161,9 @@ int main(int argc, char** argv) {
     std::printf("XMP route (updateexiftooldatenonstore)    %8.2f ms  %.2f x the plain copy, "
                 "%.2f x the block copy (goal: at most 2 x the copy)\n",
                 xmpMs, xmpMs / copyMs, xmpMs / blockMs);
-    std::printf("  its steps: the toolkit's packet read %.2f ms, the facts in process %.2f ms "
-                "(through exiftool %.2f ms), exiftool's copy %.2f ms, flush and rename %.2f ms\n",
-                median(packetRead), median(factsHere), median(factsTool), median(toolCopy),
-                median(replace));
+    std::printf("  its steps: the toolkit's packet read %.2f ms, exiftool's read of the date tags "
+                "%.2f ms, exiftool's copy %.2f ms, flush and rename %.2f ms\n",
+                median(packetRead), median(datesRead), median(toolCopy), median(replace));
     std::printf("  of which the read-back of its dates     %8.2f ms  (one kept exiftool command)\n",
                 backMs);
     std::printf("exiftool -alldates -overwrite_original_in_place  %8.2f ms  %.1f x the XMP route "

@@ -64,6 +64,25 @@ DateValue DateValue::onLocalClock() const {
     return shown > *this ? shown : *this;
 }
 
+ZonedDate DateValue::zoned() const {
+    ZonedDate zoned{onLocalClock()};
+    const std::time_t moment = toTime();
+    struct tm local {};
+    if (::localtime_r(&moment, &local) == nullptr)
+        return zoned;
+    const long seconds = local.tm_gmtoff;
+    zoned.offsetMinutes = int((seconds + (seconds < 0 ? -30 : 30)) / 60);
+    return zoned;
+}
+
+QString ZonedDate::offsetText() const {
+    const int minutes = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    return QStringLiteral("%1%2:%3")
+        .arg(QChar(offsetMinutes < 0 ? u'-' : u'+'))
+        .arg(minutes / 60, 2, 10, QChar(u'0'))
+        .arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
 namespace {
 qint64 wallSecondsOf(const DateValue& value) {
     return localtime::detail::wallSeconds(value.year(), value.month(), value.day(), value.hour(),

@@ -14,6 +14,8 @@
 
 namespace qs {
 
+struct ZonedDate;
+
 // A wall-clock date and time to the second, without a zone: the system's date value.
 // It is always a real date (years 1 to 9999), so its texts are never empty and never junk.
 // Only the file-system boundary turns it into a point in time, in the local zone.
@@ -40,6 +42,10 @@ public:
     // written into a file's metadata and set as its file date names one moment. Every other
     // time stays as it is.
     DateValue onLocalClock() const;
+
+    // This wall clock's moment (toTime()) as the local zone names it, for the tags that carry
+    // a zone (see ZonedDate).
+    ZonedDate zoned() const;
 
     int year() const { return year_; }
     int month() const { return month_; }
@@ -84,6 +90,18 @@ private:
     int hour_ = 0;
     int minute_ = 0;
     int second_ = 0;
+};
+
+// A moment as the local zone names it, for the tags that carry a zone: the wall clock that the
+// moment shows (DateValue::onLocalClock()) and the zone's offset from UTC at that very moment,
+// so a January date gets the winter offset and a July date the summer one, whatever today is.
+// The offset is in whole minutes, as such tags hold it: a zone's old local mean time
+// (+00:53:28 in Berlin before 1893) is rounded to the minute.
+struct ZonedDate {
+    DateValue wall;
+    int offsetMinutes = 0; // east of UTC positive
+    // The offset as the tags write it: "+02:00", "-03:30", "+13:45".
+    QString offsetText() const;
 };
 
 // DateValue::onLocalClock for many dates in a row, as fast as a list-wide command over ten

@@ -1,17 +1,18 @@
 #include "mediadates/exifwriter.h"
 
+#include "mediadates/datetags.h"
 #include "mediadates/datetexts.h"
 #include "mediadates/mediacheck.h"
 #include "platform/childprocess.h"
 #include "platform/errors.h"
 #include "platform/imagedestination.h"
-#include "platform/jpegmetadata.h"
 #include "platform/names.h"
 #include "platform/pause.h"
 #include "platform/places.h"
 #include "platform/xmpfiles.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,13 +48,28 @@ const QStringList kPhotoListExtensions{
     QStringLiteral(".NEF")};
 
 // The files among these that are built as QuickTime files (movie header, tracks and media with
-// their own dates): "-time:all=" sets the track and media dates to zero there, so they are
-// given the date as the video list gives it.
+// their own dates in UTC): their dates go to exiftool with their offset, as the video list's.
 const QStringList kQuickTimePhotoListExtensions{QStringLiteral(".3GP"), QStringLiteral(".3GPP"),
                                                 QStringLiteral(".3G2"), QStringLiteral(".3GP2"),
                                                 QStringLiteral(".CR3")};
 
 const QString kGone = QStringLiteral("There is no file at this path.");
+
+// The dates that the XMP route's own list sets: the four XMP dates and their counterparts in
+// the Exif block.
+const QStringList kXmpRouteDates{QStringLiteral("XMP-exif:DateTimeOriginal"),
+                                 QStringLiteral("XMP-exif:DateTimeDigitized"),
+                                 QStringLiteral("XMP-tiff:DateTime"),
+                                 QStringLiteral("XMP-photoshop:DateCreated"),
+                                 QStringLiteral("ExifIFD:DateTimeOriginal"),
+                                 QStringLiteral("ExifIFD:CreateDate"),
+                                 QStringLiteral("IFD0:ModifyDate")};
+// The image-copy route's five dates. A HEIF file has no IPTC block: IPTC's Date Created goes to
+// the IPTC Core schema's photoshop:DateCreated, Digital Creation Date to xmp:CreateDate.
+const QStringList kImageCopyDates{
+    QStringLiteral("IFD0:ModifyDate"), QStringLiteral("XMP-photoshop:DateCreated"),
+    QStringLiteral("XMP-xmp:CreateDate"), QStringLiteral("ExifIFD:CreateDate"),
+    QStringLiteral("ExifIFD:DateTimeOriginal")};
 
 // QuickTime stores its dates in UTC; exiftool converts from and to local time only when told,
 // with the option and its value as two arguments.
@@ -65,26 +82,15 @@ const QStringList kQuickTimeUtc{QStringLiteral("-api"), QStringLiteral("QuickTim
 constexpr std::time_t kFirstQuickTimeMoment = 1;
 constexpr std::time_t kLastQuickTimeMoment = 2212122495;
 
+// The photo list; date is the EXIF date text, with its offset for a QuickTime-based file.
 QStringList photoArguments(const QString& path, const QString& date) {
-    return {places::pathArgument(path), QStringLiteral("-time:all="),
-            QStringLiteral("-alldates=") + date, QStringLiteral("-overwrite_original_in_place"),
-            QStringLiteral("-m")};
+    return {places::pathArgument(path), QStringLiteral("-alldates=") + date,
+            QStringLiteral("-overwrite_original_in_place"), QStringLiteral("-m")};
 }
 
-// The photo list for a QuickTime-based file: the track and media dates after the others.
-QStringList quickTimePhotoArguments(const QString& path, const QString& date) {
-    QStringList arguments = photoArguments(path, date);
-    const qsizetype tail = arguments.indexOf(QStringLiteral("-overwrite_original_in_place"));
-    QStringList added;
-    for (const char* tag : {"-quicktime:TrackCreateDate=", "-quicktime:TrackModifyDate=",
-                            "-quicktime:MediaCreateDate=", "-quicktime:MediaModifyDate="})
-        added << QString::fromLatin1(tag) + date;
-    return arguments.mid(0, tail) + added + kQuickTimeUtc + arguments.mid(tail);
-}
-
-// The quote after each "=" is part of the argument.
+// The video list; date carries its offset. The quote after each "=" is part of the argument.
 QStringList videoArguments(const QString& path, const QString& date) {
-    QStringList arguments{places::pathArgument(path), QStringLiteral("-time:all=")};
+    QStringList arguments{places::pathArgument(path)};
     for (const char* tag :
          {"-alldates='", "-quicktime:CreateDate='", "-quicktime:ModifyDate='",
           "-quicktime:TrackCreateDate='", "-mediaCreateDate='", "-mediamodifyDate='",
@@ -97,14 +103,21 @@ QStringList videoArguments(const QString& path, const QString& date) {
     return arguments;
 }
 
-// Why the date cannot go into the QuickTime file at path; empty when it can.
-QString quickTimeRefusal(const QString& path, const QString& date) {
-    std::time_t moment = 0;
-    try {
-        moment = sqldatetodate(date).toTime();
-    } catch (const DateTextError&) {
-        return QStringLiteral("\"%1\" is no date.").arg(date);
-    }
+// A list with the changes of the file's own date tags after its own assignments, which they
+// override where both name a tag; a QuickTime-based file's dates are read as UTC.
+QStringList withChanges(QStringList arguments, const QList<imagedestination::Change>& changes,
+                        bool quickTime) {
+    QStringList added;
+    for (const imagedestination::Change& change : changes)
+        added << imagedestination::toolAssignment(change);
+    if (quickTime && !arguments.contains(kQuickTimeUtc.at(1)))
+        added << kQuickTimeUtc;
+    const qsizetype tail = arguments.indexOf(QStringLiteral("-overwrite_original_in_place"));
+    return arguments.mid(0, tail) + added + arguments.mid(tail);
+}
+
+// Why a date at the moment cannot go into the QuickTime file at path; empty when it can.
+QString quickTimeRefusal(const QString& path, std::time_t moment) {
     if (moment >= kFirstQuickTimeMoment && moment <= kLastQuickTimeMoment)
         return QString();
     return QStringLiteral("%1 files hold dates only from 1970-01-01 to 2040-02-06 (UTC); the file "
@@ -122,6 +135,18 @@ imagedestination::ToolReport runToolOnce(const QStringList& arguments) {
     report.ran = true;
     report.output = run.output;
     return report;
+}
+
+// The type named when exiftool says that it cannot write files of a type at all ("Can't write
+// RIFF files", without an "Error" in front); empty otherwise.
+QString unwritableType(const imagedestination::ToolReport& report) {
+    static const QRegularExpression cannot(QStringLiteral("^Can't write (\\S+) files$"));
+    for (const QString& line : QString::fromUtf8(report.output).split(u'\n')) {
+        const auto match = cannot.match(line.trimmed());
+        if (match.hasMatch())
+            return match.captured(1);
+    }
+    return QString();
 }
 
 // What exiftool said when it did not do what was asked.
@@ -173,6 +198,11 @@ WriteResult writeWithTool(const QString& target, qint64 worker,
         auto report = runToolOnce(writingACopy(arguments(target), copy.path()));
         if (!QFileInfo(target).isFile())
             return WriteResult::failed(kGone);
+        if (const QString type = unwritableType(report); !type.isEmpty())
+            return WriteResult::skipped(
+                QStringLiteral("exiftool cannot write %1 files (\"Can't write %2 files\"), so "
+                               "their embedded date is not written.")
+                    .arg(QFileInfo(target).suffix().toUpper(), type));
         if (report.count("created") != 1 || !QFileInfo(copy.path()).isFile()) {
             // exiftool does not name the system's reason when the disk is full.
             if (copy.diskFull())
@@ -195,14 +225,22 @@ WriteResult writeWithTool(const QString& target, qint64 worker,
     return WriteResult::wrote();
 }
 
-ExifWriteResult fallbackRun(const QString& path, const QString& date, qint64 worker,
-                            ExifRoute route, const QString& why) {
+// exiftool's photo list instead of a route that failed, with the changes of the file's own
+// date tags (held, when the route read them already).
+ExifWriteResult fallbackRun(const QString& path, const ZonedDate& date, qint64 worker,
+                            ExifRoute route, const QString& why,
+                            std::optional<datetags::Held> held = std::nullopt) {
     ExifWriteResult result;
     result.route = route;
     result.fallbackRun = true;
-    const WriteResult written =
-        writeWithTool(imagedestination::writeTarget(path), worker,
-                      [&](const QString& target) { return photoArguments(target, date); });
+    const QString target = imagedestination::writeTarget(path);
+    if (!held)
+        held = datetags::read(target);
+    const QList<imagedestination::Change> changes =
+        datetags::heldChanges(*held, date) + datetags::keptStamps(*held);
+    const WriteResult written = writeWithTool(target, worker, [&](const QString& file) {
+        return withChanges(photoArguments(file, datetags::exifText(date)), changes, false);
+    });
     result.outcome = written.outcome;
     result.detail =
         why + u' ' +
@@ -217,22 +255,21 @@ enum class CopyOutcome {
     Incomplete, // the copy lacks some of the changed dates and was not put in place
 };
 
-// The dates among the changes that the copy does not hold, by exiftool's tag names: one read
-// of the copy, so that a copy that exiftool made while it skipped part of the file (over a
-// warning, say) never replaces the photo.
+// The dates among the changes that the copy does not hold as they were given, by exiftool's
+// tag names: one read of the copy, so that a copy that exiftool made while it skipped part of
+// the file (over a warning, say) never replaces the photo. A tag taken out is not looked for.
 QStringList missingDates(const QString& copy, const QList<imagedestination::Change>& changes) {
-    using namespace imagedestination;
     QStringList tags;
-    for (const Change& change : changes)
-        if (isDate(change.property) && !tags.contains(tagName(change.property)))
-            tags << tagName(change.property);
-    const QMap<QString, QString> values = tagValues(copy, tags, Scan::Whole);
+    for (const imagedestination::Change& change : changes)
+        if (imagedestination::isDate(change) && !change.value.isEmpty() &&
+            !tags.contains(change.tag))
+            tags << change.tag;
+    const QMap<QString, QString> values = imagedestination::shownValues(copy, tags);
     QStringList missing;
-    for (const Change& change : changes) {
-        const QString tag = tagName(change.property);
-        if (isDate(change.property) && !missing.contains(tag) &&
-            !values.value(tag).startsWith(assignedValue(change)))
-            missing << tag;
+    for (const imagedestination::Change& change : changes) {
+        if (imagedestination::isDate(change) && !change.value.isEmpty() &&
+            !missing.contains(change.tag) && values.value(change.tag) != change.value)
+            missing << change.tag;
     }
     return missing;
 }
@@ -268,40 +305,28 @@ CopyOutcome writeCopy(const QString& target, qint64 worker,
     return CopyOutcome::Replaced;
 }
 
-// The four XMP dates, their counterparts in the Exif block, the IPTC block's date and time
-// when the file has that block, and the XMP basic schema's dates that the file already has;
-// the XMP toolkit tag stays as the file has it, and the Photoshop digest of the IPTC block
-// stays current when it was.
-QList<imagedestination::Change> xmpChanges(const QString& target, const QString& date) {
-    using imagedestination::Change;
-    using imagedestination::Property;
-    QList<Change> changes{{Property::XmpExifDateTimeOriginal, date},
-                          {Property::XmpExifDateTimeDigitized, date},
-                          {Property::XmpTiffDateTime, date},
-                          {Property::XmpPhotoshopDateCreated, date},
-                          {Property::ExifDateTimeOriginal, date},
-                          {Property::ExifDateTimeDigitized, date},
-                          {Property::TiffDateTime, date}};
-    // The facts from the file's own blocks; exiftool reads those that they cannot give.
-    auto read = jpegmetadata::read(target);
-    const jpegmetadata::Facts facts =
-        read ? *read
-             : jpegmetadata::fromToolValues(
-                   imagedestination::tagValues(target, jpegmetadata::toolTags()));
-    if (facts.iptc) {
-        changes << Change{Property::IimDateCreated, date} << Change{Property::IimTimeCreated, date};
-        if (!facts.iptcDigest.isEmpty() && facts.iptcDigest == facts.currentIptcDigest)
-            changes << Change{Property::IptcDigest, QStringLiteral("new")};
-    }
-    if (facts.xmpCreateDate)
-        changes << Change{Property::XmpCreateDate, date};
-    if (facts.xmpModifyDate)
-        changes << Change{Property::XmpModifyDate, date};
-    changes << Change{Property::XmpToolkit, facts.xmpToolkit};
-    return changes;
+// The route's own dates in Exif form, then every other date tag that the file holds, each in
+// its own form, and the stamps kept.
+QList<imagedestination::Change> routeChanges(const QStringList& own, const datetags::Held& held,
+                                             const ZonedDate& date,
+                                             QList<imagedestination::Change> more = {}) {
+    QList<imagedestination::Change> changes;
+    for (const QString& tag : own)
+        changes << imagedestination::Change{tag, datetags::exifText(date)};
+    return datetags::merged(changes + more, datetags::heldChanges(held, date)) +
+           datetags::keptStamps(held);
 }
 
-ExifWriteResult xmpRoute(const QString& path, const QString& date, qint64 worker) {
+// The XMP route's dates, and the IPTC block's date and time when the file has that block.
+QList<imagedestination::Change> xmpChanges(const datetags::Held& held, const ZonedDate& date) {
+    QList<imagedestination::Change> iptc;
+    if (held.iptc)
+        iptc << datetags::iptcDate(QStringLiteral("IPTC:DateCreated"), date)
+             << datetags::iptcTime(QStringLiteral("IPTC:TimeCreated"), date);
+    return routeChanges(kXmpRouteDates, held, date, iptc);
+}
+
+ExifWriteResult xmpRoute(const QString& path, const ZonedDate& date, qint64 worker) {
     ExifWriteResult result;
     result.route = ExifRoute::Xmp;
     const QString target = imagedestination::writeTarget(path);
@@ -312,7 +337,8 @@ ExifWriteResult xmpRoute(const QString& path, const QString& date, qint64 worker
     }
     // The toolkit decides whether the file has a packet (it counts the Exif and IPTC blocks
     // that it imports on reading); exiftool writes the dates, since the toolkit's own writing
-    // would change other tags as well.
+    // would change other tags as well: it reconciles the packet with the file's other blocks
+    // and adds properties that the packet never had.
     bool found = false;
     try {
         const auto lock = xmpfiles::exclusive();
@@ -329,11 +355,12 @@ ExifWriteResult xmpRoute(const QString& path, const QString& date, qint64 worker
             "written.");
         return result;
     }
+    const datetags::Held held = datetags::read(target);
     try {
         // A copy that exiftool cannot make is the toolkit's failing write: exiftool's own
         // list rewrites the dates instead.
-        if (writeCopy(target, worker, xmpChanges(target, date), result) == CopyOutcome::NotMade)
-            return fallbackRun(path, date, worker, ExifRoute::Xmp, result.detail);
+        if (writeCopy(target, worker, xmpChanges(held, date), result) == CopyOutcome::NotMade)
+            return fallbackRun(path, date, worker, ExifRoute::Xmp, result.detail, held);
     } catch (const Error& error) {
         result.outcome = WriteResult::Outcome::Failed;
         result.detail = error.message() + QStringLiteral(" The file was left as it was.");
@@ -341,7 +368,7 @@ ExifWriteResult xmpRoute(const QString& path, const QString& date, qint64 worker
     return result;
 }
 
-ExifWriteResult imageCopyRoute(const QString& path, const QString& date, qint64 worker) {
+ExifWriteResult imageCopyRoute(const QString& path, const ZonedDate& date, qint64 worker) {
     ExifWriteResult result;
     result.route = ExifRoute::ImageCopy;
     const QString target = imagedestination::writeTarget(path);
@@ -350,22 +377,17 @@ ExifWriteResult imageCopyRoute(const QString& path, const QString& date, qint64 
         result.outcome = WriteResult::Outcome::Failed;
         return result;
     }
+    const datetags::Held held = datetags::read(target);
     try {
-        using imagedestination::Property;
-        writeCopy(target, worker,
-                  {{Property::TiffDateTime, date},
-                   {Property::IptcDateCreated, date},
-                   {Property::IptcDigitalCreationDate, date},
-                   {Property::ExifDateTimeDigitized, date},
-                   {Property::ExifDateTimeOriginal, date}},
-                  result);
+        writeCopy(target, worker, routeChanges(kImageCopyDates, held, date), result);
     } catch (const Error& error) {
-        return fallbackRun(path, date, worker, ExifRoute::ImageCopy, error.message());
+        return fallbackRun(path, date, worker, ExifRoute::ImageCopy, error.message(), held);
     }
     return result;
 }
 
-ExifWriteResult toolRoute(const QString& path, const QString& date, qint64 worker) {
+ExifWriteResult toolRoute(const QString& path, std::time_t moment, const ZonedDate& date,
+                          qint64 worker) {
     ExifWriteResult result;
     const bool video = endsWithAny(path, kVideoListExtensions);
     result.route = video ? ExifRoute::ToolVideo : ExifRoute::ToolPhoto;
@@ -377,40 +399,37 @@ ExifWriteResult toolRoute(const QString& path, const QString& date, qint64 worke
     }
     const bool quickTime = video || endsWithAny(path, kQuickTimePhotoListExtensions);
     if (quickTime) {
-        result.detail = quickTimeRefusal(path, date);
+        result.detail = quickTimeRefusal(path, moment);
         if (!result.detail.isEmpty()) {
             result.outcome = WriteResult::Outcome::Failed;
             return result;
         }
     }
+    const datetags::Held held = datetags::read(target);
+    const QList<imagedestination::Change> changes =
+        datetags::heldChanges(held, date) + datetags::keptStamps(held);
+    // QuickTime dates are UTC: they go with their offset, so that exiftool converts nothing
+    // itself (its own conversion moves a time in a gap by the gap's length and gets zones
+    // with half an hour of summer time wrong).
+    const QString listDate = quickTime ? datetags::zonedText(date) : datetags::exifText(date);
     const WriteResult written = writeWithTool(target, worker, [&](const QString& file) {
-        if (video)
-            return videoArguments(file, date);
-        return quickTime ? quickTimePhotoArguments(file, date) : photoArguments(file, date);
+        return withChanges(video ? videoArguments(file, listDate) : photoArguments(file, listDate),
+                           changes, quickTime);
     });
     result.outcome = written.outcome;
     result.detail = written.detail;
     return result;
 }
 
-// The date tags of the XMP and image-copy routes; the tool routes' argument lists begin by
-// removing every date of the file and then write the new one.
-QList<imagedestination::Property> datesWrittenBy(ExifRoute route) {
-    using imagedestination::Property;
+// The date tags that a removal takes out on the XMP and image-copy routes; on the tool routes
+// it takes out every date tag of the file.
+QStringList datesWrittenBy(ExifRoute route) {
     if (route == ExifRoute::Xmp)
-        return {Property::XmpExifDateTimeOriginal,
-                Property::XmpExifDateTimeDigitized,
-                Property::XmpTiffDateTime,
-                Property::XmpPhotoshopDateCreated,
-                Property::ExifDateTimeOriginal,
-                Property::ExifDateTimeDigitized,
-                Property::TiffDateTime,
-                Property::IimDateCreated,
-                Property::IimTimeCreated,
-                Property::XmpCreateDate,
-                Property::XmpModifyDate};
-    return {Property::TiffDateTime, Property::IptcDateCreated, Property::IptcDigitalCreationDate,
-            Property::ExifDateTimeDigitized, Property::ExifDateTimeOriginal};
+        return kXmpRouteDates + QStringList{QStringLiteral("IPTC:DateCreated"),
+                                            QStringLiteral("IPTC:TimeCreated"),
+                                            QStringLiteral("XMP-xmp:CreateDate"),
+                                            QStringLiteral("XMP-xmp:ModifyDate")};
+    return kImageCopyDates;
 }
 
 // Every date tag that the route writes, emptied: exiftool removes a tag given no value, and
@@ -431,9 +450,9 @@ ExifWriteResult removeDates(const QString& path, qint64 worker, ExifRoute route)
     if (tool) {
         tags << QStringLiteral("time:all");
     } else {
-        for (const imagedestination::Property property : datesWrittenBy(route)) {
-            tags << imagedestination::tagName(property);
-            removals << imagedestination::Change{property, QString()};
+        for (const QString& tag : datesWrittenBy(route)) {
+            tags << tag;
+            removals << imagedestination::Change{tag, QString()};
         }
     }
     // exiftool makes no copy when it has nothing to take out (its "time" tags include the
@@ -499,14 +518,29 @@ ExifRoute routeFor(const QString& path, QString& why) {
 ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date,
                                            qint64 worker) {
     ExifWriteResult result;
-    switch (routeFor(path, result.detail)) {
+    const ExifRoute route = routeFor(path, result.detail);
+    if (route == ExifRoute::None)
+        return result;
+    // Every tag gets the moment of the date: a time in a gap of the local clock is the first
+    // moment after it, in the tags as in the file dates.
+    DateValue value;
+    try {
+        value = sqldatetodate(date);
+    } catch (const DateTextError&) {
+        result.route = route;
+        result.outcome = WriteResult::Outcome::Failed;
+        result.detail = QStringLiteral("\"%1\" is no date; the file was left as it was.").arg(date);
+        return result;
+    }
+    const ZonedDate zoned = value.zoned();
+    switch (route) {
     case ExifRoute::Xmp:
-        return xmpRoute(path, date, worker);
+        return xmpRoute(path, zoned, worker);
     case ExifRoute::ImageCopy:
-        return imageCopyRoute(path, date, worker);
+        return imageCopyRoute(path, zoned, worker);
     case ExifRoute::ToolPhoto:
     case ExifRoute::ToolVideo:
-        return toolRoute(path, date, worker);
+        return toolRoute(path, value.toTime(), zoned, worker);
     case ExifRoute::None:
         break;
     }

@@ -30,42 +30,6 @@
 namespace qs::imagedestination {
 
 namespace {
-const char* toolTag(Property property) {
-    switch (property) {
-    case Property::TiffDateTime:
-        return "IFD0:ModifyDate";
-    case Property::IptcDateCreated:
-        return "XMP-photoshop:DateCreated";
-    case Property::IptcDigitalCreationDate:
-        return "XMP-xmp:CreateDate";
-    case Property::ExifDateTimeDigitized:
-        return "ExifIFD:CreateDate";
-    case Property::ExifDateTimeOriginal:
-        return "ExifIFD:DateTimeOriginal";
-    case Property::XmpExifDateTimeOriginal:
-        return "XMP-exif:DateTimeOriginal";
-    case Property::XmpExifDateTimeDigitized:
-        return "XMP-exif:DateTimeDigitized";
-    case Property::XmpTiffDateTime:
-        return "XMP-tiff:DateTime";
-    case Property::XmpPhotoshopDateCreated:
-        return "XMP-photoshop:DateCreated";
-    case Property::XmpCreateDate:
-        return "XMP-xmp:CreateDate";
-    case Property::XmpModifyDate:
-        return "XMP-xmp:ModifyDate";
-    case Property::IimDateCreated:
-        return "IPTC:DateCreated";
-    case Property::IimTimeCreated:
-        return "IPTC:TimeCreated";
-    case Property::XmpToolkit:
-        return "XMP-x:XMPToolkit";
-    case Property::IptcDigest:
-        return "Photoshop:IPTCDigest";
-    }
-    return "";
-}
-
 const QString kFolderPrefix = QStringLiteral(".qs-");
 
 [[noreturn]] void failWith(const QString& what, int error) {
@@ -232,24 +196,13 @@ void removeLeftovers(const QString& folder) {
 }
 } // namespace
 
-QString tagName(Property property) {
-    return QString::fromLatin1(toolTag(property));
-}
-
-QString assignedValue(const Change& change) {
-    if (change.property == Property::IimDateCreated)
-        return change.value.left(10);
-    if (change.property == Property::IimTimeCreated)
-        return change.value.mid(11);
-    return change.value;
-}
-
 QString toolAssignment(const Change& change) {
-    return u'-' + tagName(change.property) + u'=' + assignedValue(change);
+    return u'-' + change.tag + (change.numeric ? QStringLiteral("#=") : QStringLiteral("=")) +
+           change.value;
 }
 
-bool isDate(Property property) {
-    return property != Property::XmpToolkit && property != Property::IptcDigest;
+bool isDate(const Change& change) {
+    return change.tag != QLatin1String(kXmpToolkit) && change.tag != QLatin1String(kIptcDigest);
 }
 
 QString ToolReport::messages() const {
@@ -285,13 +238,9 @@ ToolReport runTool(const QStringList& arguments) {
     return report;
 }
 
-QMap<QString, QString> tagValues(const QString& path, const QStringList& tags, Scan scan) {
-    QStringList arguments{QStringLiteral("-j"), QStringLiteral("-G1"), QStringLiteral("-n")};
-    if (scan == Scan::Fast)
-        arguments << QStringLiteral("-fast2");
-    for (const QString& tag : tags)
-        arguments << u'-' + tag;
-    arguments << places::pathArgument(path);
+namespace {
+// The values of exiftool's JSON output for one file, by key.
+QMap<QString, QString> jsonValues(const QStringList& arguments) {
     const ToolReport report = runTool(arguments);
     const QByteArray& output = report.output;
     const QJsonDocument document = QJsonDocument::fromJson(output.mid(output.indexOf('[')));
@@ -301,6 +250,26 @@ QMap<QString, QString> tagValues(const QString& path, const QStringList& tags, S
         if (it.key() != QStringLiteral("SourceFile"))
             values.insert(it.key(), it.value().toVariant().toString());
     return values;
+}
+} // namespace
+
+QMap<QString, QString> tagValues(const QString& path, const QStringList& tags, Scan scan) {
+    QStringList arguments{QStringLiteral("-j"), QStringLiteral("-G1"), QStringLiteral("-n")};
+    if (scan == Scan::Fast)
+        arguments << QStringLiteral("-fast2");
+    for (const QString& tag : tags)
+        arguments << u'-' + tag;
+    arguments << places::pathArgument(path);
+    return jsonValues(arguments);
+}
+
+QMap<QString, QString> shownValues(const QString& path, const QStringList& tags) {
+    QStringList arguments{QStringLiteral("-j"), QStringLiteral("-a"), QStringLiteral("-G1"),
+                          QStringLiteral("-api"), QStringLiteral("QuickTimeUTC")};
+    for (const QString& tag : tags)
+        arguments << u'-' + tag;
+    arguments << places::pathArgument(path);
+    return jsonValues(arguments);
 }
 
 QString hardLinksReason(nlink_t names) {
@@ -437,7 +406,7 @@ bool TemporaryCopy::write(const QList<Change>& changes) {
     bool toolkitGiven = false;
     for (const Change& change : changes) {
         arguments << toolAssignment(change);
-        toolkitGiven |= change.property == Property::XmpToolkit;
+        toolkitGiven |= change.tag == QLatin1String(kXmpToolkit);
     }
     // The tag is cleared and then copied from the file, so it stays as the file had it.
     if (!toolkitGiven)

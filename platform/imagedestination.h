@@ -17,42 +17,28 @@
 // the packet with the file's Exif and IPTC blocks and so changes tags it was never asked to.
 namespace qs::imagedestination {
 
-// The date properties that a copy can change.
-enum class Property {
-    TiffDateTime,            // IFD0:ModifyDate
-    IptcDateCreated,         // XMP-photoshop:DateCreated (a HEIF file has no IPTC block)
-    IptcDigitalCreationDate, // XMP-xmp:CreateDate
-    ExifDateTimeDigitized,   // ExifIFD:CreateDate
-    ExifDateTimeOriginal,    // ExifIFD:DateTimeOriginal
-    XmpExifDateTimeOriginal, // XMP-exif:DateTimeOriginal
-    XmpExifDateTimeDigitized,
-    XmpTiffDateTime,
-    XmpPhotoshopDateCreated,
-    XmpCreateDate, // XMP-xmp:CreateDate
-    XmpModifyDate,
-    IimDateCreated, // the IPTC block's own DateCreated (the date part of the value)
-    IimTimeCreated, // and TimeCreated (the time part)
-    XmpToolkit,     // XMP-x:XMPToolkit, a text (empty: none)
-    IptcDigest,     // Photoshop:IPTCDigest; "new" is the digest of the IPTC block as written
-};
-
+// One tag that a copy sets, by exiftool's "group:name" (e.g. "ExifIFD:DateTimeOriginal"), and
+// its value in the form exiftool takes for it; an empty value takes the tag out. A numeric
+// value is handed over as it stands, past exiftool's conversion ("#="): a year alone is a
+// valid QuickTime date, which the conversion refuses.
 struct Change {
-    Property property;
-    QString value; // EXIF date text, YYYY:MM:DD HH:MM:SS
+    QString tag;
+    QString value;
+    bool numeric = false;
+
+    bool operator==(const Change&) const = default;
 };
 
-// Whether the property holds a date, which a write can be checked for.
-bool isDate(Property property);
-// exiftool's "group:name" of the property, e.g. "ExifIFD:DateTimeOriginal".
-QString tagName(Property property);
-// The value that the change assigns: the date part or the time part for the IPTC block's two
-// tags, the value itself otherwise.
-QString assignedValue(const Change& change);
+// exiftool's names of the two tags that keep other programs in step with a write and that a
+// copy is not checked for: the XMP toolkit's stamp (a text; empty: none) and the Photoshop
+// digest of the IPTC block ("new": the digest of the block as written).
+inline constexpr const char* kXmpToolkit = "XMP-x:XMPToolkit";
+inline constexpr const char* kIptcDigest = "Photoshop:IPTCDigest";
+
+// Whether the change sets a date, which a copy can be checked for.
+bool isDate(const Change& change);
 
 // exiftool's assignment for one change, e.g. "-ExifIFD:DateTimeOriginal=2021:05:04 13:00:00".
-// exiftool writes no IPTC block into a HEIF-based file and skips IPTC tags there without a
-// word, so the two IPTC dates of a HEIF go to their XMP counterparts: Date Created to the
-// IPTC Core schema's photoshop:DateCreated, Digital Creation Date to xmp:CreateDate.
 QString toolAssignment(const Change& change);
 
 // What exiftool printed for one command, and whether it ran at all.
@@ -77,6 +63,12 @@ enum class Scan { Fast, Whole };
 // numeric form; a tag such as "IPTC:all" stands for every tag of the group.
 QMap<QString, QString> tagValues(const QString& path, const QStringList& tags,
                                  Scan scan = Scan::Fast);
+
+// The values of the tags that the whole file holds, every copy of a tag included, by
+// exiftool's "group:name", as exiftool shows them: dates as YYYY:MM:DD HH:MM:SS with the
+// fraction and the offset that they carry, QuickTime dates read as UTC and shown on the local
+// clock with its offset (the options "-api" and "QuickTimeUTC").
+QMap<QString, QString> shownValues(const QString& path, const QStringList& tags);
 
 // Why a file with names (hard links) more than one is not replaced: a new file would take
 // only one of them.
@@ -157,13 +149,14 @@ public:
 
     QString path() const { return path_; }
 
-    // Writes the copy: the media file with the changes, and every other tag as it was.
-    // exiftool names itself in the XMP packet that it writes unless XmpToolkit is among the
-    // changes; without it, the tag is copied from the file, which costs a second read. True when
-    // exiftool produced a complete copy; a partial copy of a failed run is removed and
-    // report() says why. Throws PlatformError when exiftool cannot be started.
-    // exiftool ignores its minor errors here (-m), as on its own route: without -m a minor
-    // problem of the file stops the write, or makes exiftool skip a block of it.
+    // Writes the copy: the media file with the changes, in their order (a later change of a tag
+    // takes the place of an earlier one), and every other tag as it was. exiftool names itself
+    // in the XMP packet that it writes unless the toolkit's stamp is among the changes; without it,
+    // the tag is copied from the file, which costs a second read. True when exiftool produced a
+    // complete copy; a partial copy of a failed run is removed and report() says why. Throws
+    // PlatformError when exiftool cannot be started. exiftool ignores its minor errors here (-m),
+    // as on its own route: without -m a minor problem of the file stops the write, or makes
+    // exiftool skip a block of it.
     bool write(const QList<Change>& changes);
     const ToolReport& report() const { return report_; }
     // Whether the folder lacks the room for a copy of the media file.

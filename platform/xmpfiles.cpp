@@ -90,21 +90,4 @@ bool File::getXmp(Packet& packet) {
     return false;
 }
 
-std::optional<QList<bool>> hasProperties(const QByteArray& packet, const char* schemaNamespace,
-                                         const QList<const char*>& names) {
-    const auto lock = exclusive();
-    initialize();
-    const XmpPtr xmp = xmp_new(packet.constData(), size_t(packet.size()));
-    if (xmp == nullptr)
-        return std::nullopt;
-    const XmpStringPtr value = xmp_string_new();
-    uint32_t options = 0;
-    QList<bool> found;
-    for (const char* name : names)
-        found << xmp_get_property(xmp, schemaNamespace, name, value, &options);
-    xmp_string_free(value);
-    xmp_free(xmp);
-    return found;
-}
-
 } // namespace qs::xmpfiles

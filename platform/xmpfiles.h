@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
 #include <QString>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 // XMP packets of files, read through the XMP toolkit (exempi). Files are only ever opened for
 // reading: opened for update, the toolkit rewrites some damaged JPEGs in place (it pads them
@@ -52,11 +49,5 @@ private:
     struct Handle;
     std::unique_ptr<Handle> handle_;
 };
-
-// Whether each of the named properties of the namespace is in the serialized packet (the text
-// of a file's XMP block). None when the toolkit cannot parse the packet. Takes the lock of
-// exclusive() itself.
-std::optional<QList<bool>> hasProperties(const QByteArray& packet, const char* schemaNamespace,
-                                         const QList<const char*>& names);
 
 } // namespace qs::xmpfiles

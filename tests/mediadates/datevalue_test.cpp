@@ -118,6 +118,43 @@ TEST(DateValue, TimesInAGapOfTheLocalClockBecomeTheFirstMomentAfterIt) {
     }
 }
 
+// The offset that a tag with a zone gets is that of the date's own moment, not today's, and the
+// wall clock with it names that moment: in a gap the wall clock is the first one after it.
+TEST(DateValue, ZonedGivesTheWallClockAndOffsetOfTheDatesOwnMoment) {
+    struct Case {
+        const char* zone;
+        DateValue asked;
+        DateValue wall;
+        const char* offset;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", at(2021, 1, 15, 12, 0, 0), at(2021, 1, 15, 12, 0, 0), "+01:00"},
+        {"Europe/Berlin", at(2021, 7, 15, 12, 0, 0), at(2021, 7, 15, 12, 0, 0), "+02:00"},
+        {"Europe/Berlin", at(2021, 3, 28, 2, 30, 0), at(2021, 3, 28, 3, 0, 0), "+02:00"},
+        {"America/St_Johns", at(2021, 1, 15, 12, 0, 0), at(2021, 1, 15, 12, 0, 0), "-03:30"},
+        {"America/St_Johns", at(2021, 7, 15, 12, 0, 0), at(2021, 7, 15, 12, 0, 0), "-02:30"},
+        {"Asia/Kathmandu", at(1985, 12, 31, 23, 50, 0), at(1985, 12, 31, 23, 50, 0), "+05:30"},
+        {"Asia/Kathmandu", at(1986, 1, 1, 0, 10, 0), at(1986, 1, 1, 0, 15, 0), "+05:45"},
+        {"Australia/Lord_Howe", at(2021, 1, 15, 12, 0, 0), at(2021, 1, 15, 12, 0, 0), "+11:00"},
+        {"Australia/Lord_Howe", at(2021, 7, 15, 12, 0, 0), at(2021, 7, 15, 12, 0, 0), "+10:30"},
+        {"Pacific/Chatham", at(2021, 1, 15, 12, 0, 0), at(2021, 1, 15, 12, 0, 0), "+13:45"},
+        {"Pacific/Kiritimati", at(1994, 12, 31, 12, 0, 0), at(1995, 1, 1, 0, 0, 0), "+14:00"},
+        {"UTC", at(2021, 7, 15, 12, 0, 0), at(2021, 7, 15, 12, 0, 0), "+00:00"},
+        // Local mean time, +00:53:28, to the minute.
+        {"Europe/Berlin", at(1890, 6, 1, 12, 0, 0), at(1890, 6, 1, 12, 0, 0), "+00:53"},
+    };
+    for (const Case& c : cases) {
+        inZone(c.zone, [&] {
+            SCOPED_TRACE(testing::Message() << c.zone << ' ' << c.asked.sqlText().toStdString());
+            const ZonedDate zoned = c.asked.zoned();
+            EXPECT_EQ(zoned.wall, c.wall);
+            EXPECT_EQ(zoned.offsetText(), QString::fromLatin1(c.offset));
+            const qint64 utc = zoned.wall.secondsSince(at(1970, 1, 1)) - zoned.offsetMinutes * 60;
+            EXPECT_LT(std::abs(utc - qint64(c.asked.toTime())), 30);
+        });
+    }
+}
+
 TEST(DateValue, DisplayTextIsTheShortDateWithFourDigitYearAndTheLongTimeWithoutZone) {
     struct Case {
         const char* locale;

@@ -4,6 +4,7 @@
 #include "platform/imagesource.h"
 #include "platform/places.h"
 #include "tests/support/appfolder.h"
+#include "tests/support/datedmedia.h"
 #include "tests/support/fixtures.h"
 
 #include "tests/support/unprivileged.h"
@@ -37,15 +38,33 @@ const QString kDate = QStringLiteral("2021:05:04 13:00:07");
 const DateValue kValue = *DateValue::make(2021, 5, 4, 13, 0, 7);
 
 // The argument lists write a copy ("-o" and its path, here "COPY") in place of rewriting the
-// file in place.
+// file in place. They begin with the file's own assignments, none for a file that holds no date
+// tags, and keep the XMP toolkit's stamp as the file has it (none here).
 QStringList photoList(const QString& path) {
     return {path,
-            QStringLiteral("-time:all="),
             QStringLiteral("-alldates=2021:05:04 13:00:07"),
+            QStringLiteral("-XMP-x:XMPToolkit="),
             QStringLiteral("-o"),
             QStringLiteral("COPY"),
             QStringLiteral("-m")};
 }
+
+// The one read of the file's date tags before each write.
+QStringList readCall(const QString& path) {
+    return {QStringLiteral("-j"),
+            QStringLiteral("-a"),
+            QStringLiteral("-G1"),
+            QStringLiteral("-api"),
+            QStringLiteral("QuickTimeUTC"),
+            QStringLiteral("-time:all"),
+            QStringLiteral("-Photoshop:IPTCDigest"),
+            QStringLiteral("-CurrentIPTCDigest"),
+            QStringLiteral("-XMP-x:XMPToolkit"),
+            path};
+}
+
+// Stand-in exiftool code that answers the read with nothing, as for a file without dates.
+const QString kNoDatesRead = QStringLiteral("[ \"$1\" = -j ] && exit 0\n");
 
 // A call with the path of the copy, which is random, as "COPY" once it is checked: a file
 // named "ptemp" + worker + the extension, in a private folder beside the file.
@@ -67,16 +86,12 @@ QStringList withCopy(QStringList call, const QString& path, int worker) {
 const QString kFindCopy = QStringLiteral(
     "copy=; prev=; for a in \"$@\"; do [ \"$prev\" = -o ] && copy=$a; prev=$a; done\n");
 
-// The photo list of the files that are built as QuickTime files: their track and media dates
-// too, in UTC.
+// The photo list of the files that are built as QuickTime files: the date with its offset in
+// the machine's zone (Europe/Berlin here), read as UTC.
 QStringList quickTimePhotoList(const QString& path) {
     return {path,
-            QStringLiteral("-time:all="),
-            QStringLiteral("-alldates=2021:05:04 13:00:07"),
-            QStringLiteral("-quicktime:TrackCreateDate=2021:05:04 13:00:07"),
-            QStringLiteral("-quicktime:TrackModifyDate=2021:05:04 13:00:07"),
-            QStringLiteral("-quicktime:MediaCreateDate=2021:05:04 13:00:07"),
-            QStringLiteral("-quicktime:MediaModifyDate=2021:05:04 13:00:07"),
+            QStringLiteral("-alldates=2021:05:04 13:00:07+02:00"),
+            QStringLiteral("-XMP-x:XMPToolkit="),
             QStringLiteral("-api"),
             QStringLiteral("QuickTimeUTC"),
             QStringLiteral("-o"),
@@ -85,40 +100,20 @@ QStringList quickTimePhotoList(const QString& path) {
 }
 
 QStringList videoList(const QString& path) {
-    return {path,
-            QStringLiteral("-time:all="),
-            QStringLiteral("-alldates='2021:05:04 13:00:07"),
-            QStringLiteral("-quicktime:CreateDate='2021:05:04 13:00:07"),
-            QStringLiteral("-quicktime:ModifyDate='2021:05:04 13:00:07"),
-            QStringLiteral("-quicktime:TrackCreateDate='2021:05:04 13:00:07"),
-            QStringLiteral("-mediaCreateDate='2021:05:04 13:00:07"),
-            QStringLiteral("-mediamodifyDate='2021:05:04 13:00:07"),
-            QStringLiteral("-CreateDate='2021:05:04 13:00:07"),
-            QStringLiteral("-modifyDate='2021:05:04 13:00:07"),
-            QStringLiteral("-quicktime:TrackModifyDate='2021:05:04 13:00:07"),
-            QStringLiteral("-quicktime:MediaCreateDate='2021:05:04 13:00:07"),
-            QStringLiteral("-quicktime:MediaModifyDate='2021:05:04 13:00:07"),
-            QStringLiteral("-xmp:CreateDate='2021:05:04 13:00:07"),
-            QStringLiteral("-xmp:ModifyDate='2021:05:04 13:00:07"),
-            QStringLiteral("-api"),
-            QStringLiteral("QuickTimeUTC"),
-            QStringLiteral("-o"),
-            QStringLiteral("COPY"),
-            QStringLiteral("-m")};
-}
-
-// A JPEG whose Exif block points its first directory far beyond the end of the file: the XMP
-// toolkit refuses to read it, exiftool drops the bad directory and writes the dates.
-QString makeBrokenJpeg(const QString& folder, const QString& name) {
-    const QString path = makeImage(folder, name);
-    writeTags(path, {QStringLiteral("-ExifIFD:DateTimeOriginal=2001:02:03 04:05:06")});
-    QByteArray bytes = readAll(path);
-    const qsizetype exif = bytes.indexOf(QByteArray("Exif\0\0", 6));
-    EXPECT_GT(exif, 0);
-    // After "Exif\0\0": byte order (2), 42 (2), offset of the first directory (4).
-    bytes.replace(exif + 6 + 4, 4, QByteArray("\x7f\xff\xff\xff", 4));
-    writeAll(path, bytes);
-    return path;
+    QStringList list{path};
+    for (const char* tag :
+         {"-alldates='", "-quicktime:CreateDate='", "-quicktime:ModifyDate='",
+          "-quicktime:TrackCreateDate='", "-mediaCreateDate='", "-mediamodifyDate='",
+          "-CreateDate='", "-modifyDate='", "-quicktime:TrackModifyDate='",
+          "-quicktime:MediaCreateDate='", "-quicktime:MediaModifyDate='", "-xmp:CreateDate='",
+          "-xmp:ModifyDate='"})
+        list << QString::fromLatin1(tag) + QStringLiteral("2021:05:04 13:00:07+02:00");
+    return list + QStringList{QStringLiteral("-api"),
+                              QStringLiteral("QuickTimeUTC"),
+                              QStringLiteral("-XMP-x:XMPToolkit="),
+                              QStringLiteral("-o"),
+                              QStringLiteral("COPY"),
+                              QStringLiteral("-m")};
 }
 
 // The decoded first image of a HEIC, to tell a lossless copy from a re-encoded one.
@@ -265,6 +260,11 @@ TEST_F(ExifWriter, XmpRouteChangesTheDatesOfJpegAndDngAndNothingElse) {
         EXPECT_TRUE(imagesource::hasFirstImage(path, Decode::Full));
         EXPECT_EQ(getfiledate(path, QStringLiteral("pic")).exifdate, kValue);
         EXPECT_EQ(modeOf(path), mode_t(0640));
+
+        // A second write sets the same tags and adds none: only what the packet holds is set.
+        ASSERT_TRUE(
+            updateexiftooldatenonstore(path, QStringLiteral("2022:01:02 03:04:05"), 1).written());
+        EXPECT_EQ(allTags(path).keys(), after.keys());
     }
     EXPECT_EQ(entries(media.path()),
               (QStringList{QStringLiteral("exif only.jpg"), QStringLiteral("raw.dng"),
@@ -423,6 +423,7 @@ TEST_F(ExifWriter, TheIptcDigestStaysCurrentWhenItWas) {
 
 TEST_F(ExifWriter, RouteAndArgumentListFollowTheEndOfTheName) {
     app.installStandInExiftool(QString());
+    const LocalZone zone("Europe/Berlin");
     enum Expect { Xmp, VideoList, PhotoList, QuickTimePhotoList, Nothing };
     const std::pair<const char*, Expect> cases[] = {
         {"photo.jpg", Xmp},
@@ -458,26 +459,29 @@ TEST_F(ExifWriter, RouteAndArgumentListFollowTheEndOfTheName) {
         switch (expect) {
         case Xmp:
             // exiftool writes a copy there with neither list; the stand-in makes none, which
-            // is the toolkit's failing write: the photo list follows.
+            // is the toolkit's failing write: the photo list follows, without a second read.
             EXPECT_EQ(result.route, ExifRoute::Xmp);
             EXPECT_EQ(result.outcome, Outcome::Failed) << result.detail.toStdString();
             EXPECT_TRUE(result.fallbackRun);
-            ASSERT_FALSE(calls.isEmpty());
-            for (const QStringList& call : calls.mid(0, calls.size() - 1))
-                EXPECT_NE(call.value(0), path);
-            EXPECT_EQ(withCopy(calls.last(), path, 1), photoList(path));
+            ASSERT_EQ(calls.size(), 3);
+            EXPECT_EQ(calls[0], readCall(path));
+            EXPECT_EQ(calls[1].mid(0, 2),
+                      (QStringList{QStringLiteral("-m"), QStringLiteral("-o")}));
+            EXPECT_EQ(withCopy(calls[2], path, 1), photoList(path));
             EXPECT_EQ(readAll(path), before);
             break;
         case VideoList:
             EXPECT_EQ(result.route, ExifRoute::ToolVideo);
-            ASSERT_EQ(calls.size(), 1);
-            EXPECT_EQ(withCopy(calls[0], path, 1), videoList(path));
+            ASSERT_EQ(calls.size(), 2);
+            EXPECT_EQ(calls[0], readCall(path));
+            EXPECT_EQ(withCopy(calls[1], path, 1), videoList(path));
             break;
         case PhotoList:
         case QuickTimePhotoList:
             EXPECT_EQ(result.route, ExifRoute::ToolPhoto);
-            ASSERT_EQ(calls.size(), 1);
-            EXPECT_EQ(withCopy(calls[0], path, 1),
+            ASSERT_EQ(calls.size(), 2);
+            EXPECT_EQ(calls[0], readCall(path));
+            EXPECT_EQ(withCopy(calls[1], path, 1),
                       expect == PhotoList ? photoList(path) : quickTimePhotoList(path));
             break;
         case Nothing:
@@ -594,12 +598,13 @@ TEST_F(ExifWriter, ToolRouteReplacesTheFileOnlyWithACompleteCopyThatDecodes) {
     // The stand-in writes the copy after "-o" as it is told, and reports it made or not.
     const QString mode = scratch.filePath(QStringLiteral("mode"));
     app.installStandInExiftool(
-        kFindCopy + QStringLiteral("case $(cat '%1') in\n"
-                                   "good) cp \"$1\" \"$copy\"; printf new >> \"$copy\";;\n"
-                                   "damaged) printf damaged > \"$copy\";;\n"
-                                   "none) exit 0;;\n"
-                                   "esac\necho '    1 image files created'")
-                        .arg(mode));
+        kNoDatesRead + kFindCopy +
+        QStringLiteral("case $(cat '%1') in\n"
+                       "good) cp \"$1\" \"$copy\"; printf new >> \"$copy\";;\n"
+                       "damaged) printf damaged > \"$copy\";;\n"
+                       "none) exit 0;;\n"
+                       "esac\necho '    1 image files created'")
+            .arg(mode));
     struct Case {
         const char* name;
         const char* mode;
@@ -684,7 +689,7 @@ TEST_F(ExifWriter, HeicStaysAsItWasWhenNoCompleteCopyIsMade) {
     for (const char* body : bodies) {
         SCOPED_TRACE(body);
         QFile::remove(app.argumentLog());
-        app.installStandInExiftool(QString::fromLatin1(body));
+        app.installStandInExiftool(kNoDatesRead + QString::fromLatin1(body));
         const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 4);
         EXPECT_EQ(result.outcome, Outcome::Failed);
         EXPECT_EQ(result.route, ExifRoute::ImageCopy);
@@ -692,12 +697,13 @@ TEST_F(ExifWriter, HeicStaysAsItWasWhenNoCompleteCopyIsMade) {
         EXPECT_EQ(readAll(path), before);
         EXPECT_EQ(entries(media.path()), QStringList{QStringLiteral("Photo.HEIF")});
         const QList<QStringList> calls = app.standInCalls();
-        ASSERT_EQ(calls.size(), 1);
-        ASSERT_EQ(calls[0].size(), 13);
-        EXPECT_EQ(calls[0].mid(0, 2), (QStringList{QStringLiteral("-m"), QStringLiteral("-o")}));
-        EXPECT_TRUE(QRegularExpression(u'^' + copy + u'$').match(calls[0][2]).hasMatch())
-            << calls[0][2].toStdString();
-        EXPECT_EQ(calls[0].mid(3),
+        ASSERT_EQ(calls.size(), 2);
+        EXPECT_EQ(calls[0], readCall(path));
+        ASSERT_EQ(calls[1].size(), 10);
+        EXPECT_EQ(calls[1].mid(0, 2), (QStringList{QStringLiteral("-m"), QStringLiteral("-o")}));
+        EXPECT_TRUE(QRegularExpression(u'^' + copy + u'$').match(calls[1][2]).hasMatch())
+            << calls[1][2].toStdString();
+        EXPECT_EQ(calls[1].mid(3),
                   (QStringList{
                       QStringLiteral("-IFD0:ModifyDate=2021:05:04 13:00:07"),
                       QStringLiteral("-XMP-photoshop:DateCreated=2021:05:04 13:00:07"),
@@ -705,9 +711,6 @@ TEST_F(ExifWriter, HeicStaysAsItWasWhenNoCompleteCopyIsMade) {
                       QStringLiteral("-ExifIFD:CreateDate=2021:05:04 13:00:07"),
                       QStringLiteral("-ExifIFD:DateTimeOriginal=2021:05:04 13:00:07"),
                       QStringLiteral("-XMP-x:XMPToolkit="),
-                      QStringLiteral("-tagsFromFile"),
-                      QStringLiteral("@"),
-                      QStringLiteral("-XMP-x:XMPToolkit<XMP-x:XMPToolkit"),
                       path,
                   }));
     }
@@ -717,8 +720,9 @@ TEST_F(ExifWriter, FilesThatVanishDuringTheWriteAreReportedAndNothingIsLeft) {
     // The stand-in removes the file while it "writes" it; on the image-copy route it writes a
     // complete copy first.
     app.installStandInExiftool(
-        kFindCopy + QStringLiteral("if [ \"$1\" = -m ]; then eval last=\\${$#}; cp \"$last\" "
-                                   "\"$copy\"; rm -f \"$last\"; else rm -f \"$1\"; fi"));
+        kNoDatesRead + kFindCopy +
+        QStringLiteral("if [ \"$1\" = -m ]; then eval last=\\${$#}; cp \"$last\" "
+                       "\"$copy\"; rm -f \"$last\"; else rm -f \"$1\"; fi"));
     const QString heic = makeHeic(media.path(), QStringLiteral("photo.heic"));
     writeAll(file(QStringLiteral("x.cr2")), "stand-in raw photo");
     for (const QString& path : {heic, file(QStringLiteral("x.cr2"))}) {
@@ -728,6 +732,22 @@ TEST_F(ExifWriter, FilesThatVanishDuringTheWriteAreReportedAndNothingIsLeft) {
         EXPECT_FALSE(QFileInfo::exists(path));
     }
     EXPECT_TRUE(entries(media.path()).isEmpty()) << entries(media.path()).join(u' ').toStdString();
+}
+
+// exiftool writes no RIFF file, and says so without calling it an error: like any type that
+// cannot hold the date, the file is skipped with that reason and left as it was.
+TEST_F(ExifWriter, AnAviIsSkippedSinceExiftoolCannotWriteIt) {
+    app.linkRealExiftool();
+    const QString path = makeVideo(media.path(), QStringLiteral("old clip.avi"),
+                                   QStringLiteral("2001-01-20T09:11:12Z"));
+    const QByteArray before = readAll(path);
+    const ExifWriteResult result = updateexiftooldatenonstore(path, kDate, 1);
+    EXPECT_EQ(result.route, ExifRoute::ToolPhoto);
+    EXPECT_EQ(result.outcome, Outcome::Skipped) << result.detail.toStdString();
+    EXPECT_TRUE(result.detail.contains(QStringLiteral("\"Can't write RIFF files\"")))
+        << result.detail.toStdString();
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(entries(media.path()), QStringList{QStringLiteral("old clip.avi")});
 }
 
 TEST_F(ExifWriter, VideosGetTheirQuickTimeDates) {
@@ -858,8 +878,8 @@ TEST_F(ExifWriter, VideoDatesThatQuickTimeCannotHoldAreRefused) {
     EXPECT_EQ(entries(media.path()).size(), int(std::size(cases)));
 }
 
-// "-time:all=" sets a QuickTime file's track and media dates to zero; a 3GP file that takes the
-// photo list gets them with the new date like a video.
+// The photo list's dates are no QuickTime track or media dates; a 3GP file that takes that list
+// gets them with the new date all the same, like a video, and none of them becomes zero.
 TEST_F(ExifWriter, NoDateOfA3gpFileBecomesZero) {
     app.linkRealExiftool();
     const LocalZone zone("Europe/Berlin");
