@@ -52,6 +52,10 @@ ReadAhead::ReadAhead() {
 }
 
 ReadAhead::~ReadAhead() {
+    stop();
+}
+
+void ReadAhead::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -60,7 +64,8 @@ ReadAhead::~ReadAhead() {
     }
     changed_.notify_all();
     for (std::thread& thread : threads_)
-        thread.join();
+        if (thread.joinable())
+            thread.join();
 }
 
 void ReadAhead::expect(const std::vector<Expected>& files) {
@@ -68,6 +73,8 @@ void ReadAhead::expect(const std::vector<Expected>& files) {
         return;
     {
         std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
         // Ahead of the files named before: the loader reaches these first.
         for (auto file = files.rbegin(); file != files.rend(); ++file) {
             auto entry = std::make_shared<Entry>();
@@ -118,6 +125,8 @@ void ReadAhead::warm() {
 void ReadAhead::buildThumbnail(const QString& path, Step build, Step ready) {
     {
         std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
         thumbnails_.push_back({path, std::move(build), std::move(ready)});
     }
     changed_.notify_all();

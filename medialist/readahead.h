@@ -46,7 +46,7 @@ FileIdentity fileidentity(const QString& path);
 class ReadAhead {
 public:
     ReadAhead();
-    // Drops what is waiting and waits for the reads and thumbnails in progress.
+    // Stops the readers (stop()).
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -76,6 +76,14 @@ public:
     void dropThumbnails();
     // Waits until nothing is being read or built and nothing is waiting (tests, benchmarks).
     void waitUntilIdle();
+
+    // Ends the readers: what is waiting is dropped, the reads and thumbnails in progress are
+    // finished, and the reader threads have ended when it returns. From then on nothing is read
+    // ahead or built: take() reads each file on the calling thread and thumbnails are dropped.
+    // The quit calls it before anything that a reader uses goes away. Main thread only.
+    void stop();
+    // stop() has begun; may be asked on any thread (a long step may end early).
+    bool stopRequested() const { return stopping_.load(); }
     // How many facts take() gave from the readers, and how many it read itself.
     int takenReadAhead() const { return takenReadAhead_; }
     int readOnTheSpot() const { return readOnTheSpot_; }
@@ -103,7 +111,7 @@ private:
     int warmings_ = 0; // how many times warm() was called; each reader follows on its own
     std::atomic<int> takenReadAhead_{0};
     std::atomic<int> readOnTheSpot_{0};
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false}; // set under mutex_, so that a waiting reader sees it
     std::vector<std::thread> threads_;
 };
 

@@ -103,11 +103,7 @@ protected:
     }
     ~BusyTest() override {
         QFile::remove(gate());
-        main->engine().stopAndWait();
-        app->bigquit_ = true;
-        delete daterescue::existingdaterescuemodule();
-        delete existingmainmodule();
-        delete app;
+        endapplication();
         daterescue::setdialogs(nullptr);
     }
 
