@@ -46,7 +46,7 @@ FileIdentity fileidentity(const QString& path) {
     return identity;
 }
 
-ReadAhead::ReadAhead() {
+ReadAhead::ReadAhead(Identify identify) : identify_(std::move(identify)) {
     for (int i = 0; i < kReaders; ++i)
         threads_.emplace_back([this] { work(); });
 }
@@ -101,7 +101,7 @@ FileFacts ReadAhead::take(const QString& path, const QString& kind) {
     // Read ahead, and the file is still the one that was read: the result is the one that a
     // read now gives. A file that was not read yet, or has changed, is read now.
     if (found && found->state == Entry::Done && found->usable &&
-        found->identity == fileidentity(path)) {
+        found->identity == identify_(path)) {
         ++takenReadAhead_;
         return found->facts;
     }
@@ -180,7 +180,7 @@ void ReadAhead::work() {
         } else if (entry) {
             entry->state = Entry::Reading;
             lock.unlock();
-            const FileIdentity before = fileidentity(entry->file.path);
+            const FileIdentity before = identify_(entry->file.path);
             // Without a creation date the reader gives the moment of the read instead, which a
             // later read would not give.
             const bool timeless = filetimes::creationTime(entry->file.path).has_value();
@@ -191,8 +191,7 @@ void ReadAhead::work() {
             } catch (...) {
                 read = false; // the loader meets the error itself, where it can take it
             }
-            const bool unchanged =
-                read && before.exists && fileidentity(entry->file.path) == before;
+            const bool unchanged = read && before.exists && identify_(entry->file.path) == before;
             lock.lock();
             entry->identity = before;
             entry->facts = facts;

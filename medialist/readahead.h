@@ -45,7 +45,10 @@ FileIdentity fileidentity(const QString& path);
 // report each one as it is ready.
 class ReadAhead {
 public:
-    ReadAhead();
+    // How a file is told apart: fileidentity() unless another is given (tests). Called on the
+    // reader threads and on the loader's thread alike.
+    using Identify = std::function<FileIdentity(const QString& path)>;
+    explicit ReadAhead(Identify identify = &fileidentity);
     // Stops the readers (stop()).
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -103,6 +106,7 @@ private:
 
     void work();
 
+    const Identify identify_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Entry>> entries_; // in the order in which they are read
