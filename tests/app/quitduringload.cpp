@@ -1,9 +1,10 @@
 // The real application from its start to its end, quit in the middle of a load with the
-// read-ahead and the thumbnails on: the folder given is dropped onto the list, and once a reader
-// is inside the build of a thumbnail the user quits, through the Quit command or the main
-// window's close box, and answers "Yes". The reader is held inside that build until the quit
-// tells the readers to stop, and then builds the thumbnail of its real file, so the quit meets
-// a reader at work every time, not only when the timing happens to fall that way.
+// read-ahead and the thumbnails on: the folder given is dropped onto the list, and in a pause of
+// the scan, once a reader is inside the build of a thumbnail, the user quits, through the Quit
+// command or the main window's close box, and answers "Yes". The reader is held inside that
+// build until the quit tells the readers to stop, and then builds the thumbnail of its real
+// file, so the quit meets a reader at work every time, not only when the timing happens to fall
+// that way.
 //
 //     quitduringload FOLDER menu|closebox
 //
@@ -16,6 +17,7 @@
 #include "medialist/busystate.h"
 #include "medialist/extensionlists.h"
 #include "medialist/readahead.h"
+#include "platform/pause.h"
 #include "preview/thumbnailcache.h"
 
 #include <QAbstractButton>
@@ -56,12 +58,13 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const bool closeBox = qstrcmp(argv[2], "closebox") == 0;
     int rows = -1;
+    bool asked = false;
     bool duringLoad = false;
     int appArgc = 1;
     const int status = qs::appmain(appArgc, argv, [&] {
         qs::MainModule* main = qs::existingmainmodule();
         qs::ReadAhead* readers = main->medialist().readAhead();
-        if (readers == nullptr) {
+        if (readers == nullptr || !main->thumbnailsEnabled()) {
             QCoreApplication::exit();
             return;
         }
@@ -73,11 +76,16 @@ int main(int argc, char** argv) {
             ++built;
             --inside;
         });
-        auto* quitter = new QTimer(qApp);
-        QObject::connect(quitter, &QTimer::timeout, quitter, [&, quitter, main] {
-            if (inside.load() == 0)
+        // The scan's real pause after its tenth file; then, with the events going on, until a
+        // reader is inside a thumbnail build, which it begins once it has read ahead what the
+        // scan will reach. The user quits there.
+        main->medialist().setPause([&, main](double seconds) {
+            qs::pauseSeconds(seconds);
+            if (asked || main->model().rows() == 0)
                 return;
-            quitter->deleteLater();
+            while (inside.load() == 0)
+                qs::pauseSeconds(0.005);
+            asked = true;
             duringLoad = qs::busystate().is(qs::Busy::Loading);
             rows = main->model().rows();
             answerYes();
@@ -86,7 +94,6 @@ int main(int argc, char** argv) {
             else
                 qs::appinstance()->menubar().item(QStringLiteral("QuitMenu"))->trigger();
         });
-        quitter->start(2);
         // The type filter that Load Folders leaves behind, so that a dropped folder is scanned.
         main->state().p =
             qs::typefilterextensions(QString::fromLatin1(qs::kIncludeAllSupportedFileTypes));
