@@ -3,6 +3,7 @@
 #include "app/about.h"
 #include "app/menubarfix.h"
 #include "app/updatecheck.h"
+#include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "daterescue/daterescuemodule.h"
 #include "mainwindow/mainmodule.h"
@@ -242,9 +243,11 @@ void App::quitApplication() {
     // Whatever command holds the application ends at its next step between two files, and
     // none starts any more.
     busystate().requestStop();
-    // A run in progress finishes the files being written and takes no more.
+    // A run in progress finishes the files being written and takes no more; the readers finish
+    // the read or thumbnail in progress. Every thread has ended before the event loop does, and
+    // with it whatever the threads use.
     if (MainModule* main = existingmainmodule())
-        main->engine().stopAndWait();
+        main->stopthreads();
     for (const auto& step : quitSteps_)
         step();
     keptexiftool::endAll();
@@ -277,6 +280,22 @@ App* startapplication() {
     return app;
 }
 
+void endapplication() {
+    // However the event loop ended (the Quit command, the last window closed), no thread of the
+    // application runs on into what goes below.
+    busystate().requestStop();
+    if (MainModule* main = existingmainmodule())
+        main->stopthreads();
+    keptexiftool::endAll();
+    // The windows, the main window after those that reach it, then the application object that
+    // they ask for what lies above them.
+    delete daterescue::existingdaterescuemodule();
+    delete existingaboutwindow();
+    delete existingmainmodule();
+    delete existingprogresswindow();
+    delete appinstance();
+}
+
 int appmain(int argc, char** argv, std::function<void()> idle) {
     choosevideobackend();
     QApplication application(argc, argv);
@@ -289,12 +308,17 @@ int appmain(int argc, char** argv, std::function<void()> idle) {
         startapplication();
     } catch (...) {
         handleUncaughtError(std::current_exception());
-        if (existingmainmodule() == nullptr)
+        if (existingmainmodule() == nullptr) {
+            endapplication();
             return 0;
+        }
     }
     if (idle)
         QTimer::singleShot(0, qApp, [idle] { idle(); });
     QApplication::exec();
+    // Before the framework's application object, and before the static objects that the
+    // threads use.
+    endapplication();
     // Whichever way the application quits, the process ends with status 0.
     return 0;
 }

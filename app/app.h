@@ -127,4 +127,11 @@ int appmain(int argc, char** argv, std::function<void()> idle = {});
 // window and the opening step. Returns the application object.
 App* startapplication();
 
+// The end of what startapplication() made, once the event loop has ended: every thread that
+// the application started is stopped and has ended (a run's workers, the revert thread, the
+// readers and their thumbnails, the kept exiftools), then the windows and the application object
+// are destroyed, the main window after the windows that reach it. appmain runs it before the
+// framework's application object goes; tests that start the application end it with it too.
+void endapplication();
+
 } // namespace qs

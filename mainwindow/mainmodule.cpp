@@ -77,7 +77,6 @@ MainModule::MainModule(QWidget* parent)
       list_(model_, state_, *this, this), writers_(std::make_unique<MediaDateWriters>()) {
     installaccessiblemenus();
     ui_->setupUi(this);
-    setAttribute(Qt::WA_DeleteOnClose);
     engine_ = new RunEngine(model_, state_, *this, *writers_, this);
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
@@ -91,7 +90,17 @@ MainModule::MainModule(QWidget* parent)
     Event_Opening();
 }
 
-MainModule::~MainModule() = default;
+MainModule::~MainModule() {
+    stopthreads();
+    // A child, which would otherwise go after the members that it works on.
+    delete engine_;
+    engine_ = nullptr;
+}
+
+void MainModule::stopthreads() {
+    engine_->stopAndWait();
+    list_.stopReadAhead();
+}
 
 void MainModule::setuplist() {
     auto* headers = new ListHeaders(this);
@@ -292,8 +301,6 @@ void MainModule::closeEvent(QCloseEvent* event) {
             return;
         }
         event->accept();
-        // A run in progress finishes the files being written and takes no more.
-        engine_->stopAndWait();
         shell.quitApplication();
     } catch (...) {
         event->ignore();

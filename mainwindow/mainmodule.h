@@ -65,6 +65,8 @@ class MainModule : public QMainWindow,
 
 public:
     explicit MainModule(QWidget* parent = nullptr);
+    // Ends the threads first (stopthreads()), then the run engine, and only then the list, the
+    // state and the writers that they work on.
     ~MainModule() override;
 
     Ui::mainmodule& form() { return *ui_; }
@@ -74,6 +76,11 @@ public:
     QToolBar* toolbar() const { return toolbar_; }
 
     RunEngine& engine() { return *engine_; }
+    // Stops every thread that the window's parts started and waits until each has ended: the
+    // workers of a run (with their step threads) and the revert thread finish the file that they
+    // are writing, the readers the read or thumbnail in progress. The quit calls it before
+    // anything that those threads use goes away.
+    void stopthreads();
     PreviewPane& preview() { return *preview_; }
     // The application is busy with a command (a load, a run, a revert, a fix of the Date
     // Rescue window): the guarded commands do nothing meanwhile.

@@ -38,6 +38,11 @@ void MediaList::setReadAhead(bool on) {
         readahead_ = std::make_unique<ReadAhead>();
 }
 
+void MediaList::stopReadAhead() {
+    if (readahead_)
+        readahead_->stop();
+}
+
 void MediaList::setThumbnailBuilder(std::function<void(const QString& path)> builder) {
     thumbnailBuilder_ = std::move(builder);
 }

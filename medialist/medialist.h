@@ -64,6 +64,9 @@ public:
     // default); the rows are the same either way.
     void setReadAhead(bool on);
     ReadAhead* readAhead() { return readahead_.get(); }
+    // Ends the reader threads (ReadAhead::stop()) for good, before the quit lets anything
+    // that they use go: loads after it read every file themselves and build no thumbnails.
+    void stopReadAhead();
     // With a builder, thumbnails are built on the reader threads after the rows are added,
     // and thumbnailReady() tells when each is there; without one the host builds each at once.
     // The builder is called on a reader thread.

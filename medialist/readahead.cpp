@@ -46,12 +46,16 @@ FileIdentity fileidentity(const QString& path) {
     return identity;
 }
 
-ReadAhead::ReadAhead() {
+ReadAhead::ReadAhead(Identify identify) : identify_(std::move(identify)) {
     for (int i = 0; i < kReaders; ++i)
         threads_.emplace_back([this] { work(); });
 }
 
 ReadAhead::~ReadAhead() {
+    stop();
+}
+
+void ReadAhead::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -60,7 +64,8 @@ ReadAhead::~ReadAhead() {
     }
     changed_.notify_all();
     for (std::thread& thread : threads_)
-        thread.join();
+        if (thread.joinable())
+            thread.join();
 }
 
 void ReadAhead::expect(const std::vector<Expected>& files) {
@@ -68,6 +73,8 @@ void ReadAhead::expect(const std::vector<Expected>& files) {
         return;
     {
         std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
         // Ahead of the files named before: the loader reaches these first.
         for (auto file = files.rbegin(); file != files.rend(); ++file) {
             auto entry = std::make_shared<Entry>();
@@ -94,7 +101,7 @@ FileFacts ReadAhead::take(const QString& path, const QString& kind) {
     // Read ahead, and the file is still the one that was read: the result is the one that a
     // read now gives. A file that was not read yet, or has changed, is read now.
     if (found && found->state == Entry::Done && found->usable &&
-        found->identity == fileidentity(path)) {
+        found->identity == identify_(path)) {
         ++takenReadAhead_;
         return found->facts;
     }
@@ -118,6 +125,8 @@ void ReadAhead::warm() {
 void ReadAhead::buildThumbnail(const QString& path, Step build, Step ready) {
     {
         std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
         thumbnails_.push_back({path, std::move(build), std::move(ready)});
     }
     changed_.notify_all();
@@ -171,7 +180,7 @@ void ReadAhead::work() {
         } else if (entry) {
             entry->state = Entry::Reading;
             lock.unlock();
-            const FileIdentity before = fileidentity(entry->file.path);
+            const FileIdentity before = identify_(entry->file.path);
             // Without a creation date the reader gives the moment of the read instead, which a
             // later read would not give.
             const bool timeless = filetimes::creationTime(entry->file.path).has_value();
@@ -182,8 +191,7 @@ void ReadAhead::work() {
             } catch (...) {
                 read = false; // the loader meets the error itself, where it can take it
             }
-            const bool unchanged =
-                read && before.exists && fileidentity(entry->file.path) == before;
+            const bool unchanged = read && before.exists && identify_(entry->file.path) == before;
             lock.lock();
             entry->identity = before;
             entry->facts = facts;

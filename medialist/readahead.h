@@ -45,8 +45,11 @@ FileIdentity fileidentity(const QString& path);
 // report each one as it is ready.
 class ReadAhead {
 public:
-    ReadAhead();
-    // Drops what is waiting and waits for the reads and thumbnails in progress.
+    // How a file is told apart: fileidentity() unless another is given (tests). Called on the
+    // reader threads and on the loader's thread alike.
+    using Identify = std::function<FileIdentity(const QString& path)>;
+    explicit ReadAhead(Identify identify = &fileidentity);
+    // Stops the readers (stop()).
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -76,6 +79,14 @@ public:
     void dropThumbnails();
     // Waits until nothing is being read or built and nothing is waiting (tests, benchmarks).
     void waitUntilIdle();
+
+    // Ends the readers: what is waiting is dropped, the reads and thumbnails in progress are
+    // finished, and the reader threads have ended when it returns. From then on nothing is read
+    // ahead or built: take() reads each file on the calling thread and thumbnails are dropped.
+    // The quit calls it before anything that a reader uses goes away. Main thread only.
+    void stop();
+    // stop() has begun; may be asked on any thread (a long step may end early).
+    bool stopRequested() const { return stopping_.load(); }
     // How many facts take() gave from the readers, and how many it read itself.
     int takenReadAhead() const { return takenReadAhead_; }
     int readOnTheSpot() const { return readOnTheSpot_; }
@@ -95,6 +106,7 @@ private:
 
     void work();
 
+    const Identify identify_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Entry>> entries_; // in the order in which they are read
@@ -103,7 +115,7 @@ private:
     int warmings_ = 0; // how many times warm() was called; each reader follows on its own
     std::atomic<int> takenReadAhead_{0};
     std::atomic<int> readOnTheSpot_{0};
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false}; // set under mutex_, so that a waiting reader sees it
     std::vector<std::thread> threads_;
 };
 

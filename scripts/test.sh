@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test in three lanes:
+# Installs what is missing, builds everything and runs every test in four lanes:
 #   1. the tests of the normal build (build/);
 #   2. the tests that decode media again under valgrind's memcheck (ctest label memcheck),
 #      which sees what our calls make the uninstrumented libraries do (FFmpeg, libjpeg,
 #      libheif, LibRaw, exiv2, exempi, Qt);
 #   3. every test in a second build with AddressSanitizer and UndefinedBehaviorSanitizer
-#      (build-asan/). Any sanitizer report fails the run, also one made by a child process
-#      or inside a test that expects its program to fail.
+#      (build-asan/);
+#   4. the tests of the classes that start threads (ctest label threads) in a third build with
+#      ThreadSanitizer (build-tsan/).
+# Any sanitizer report fails the run, also one made by a child process or inside a test that
+# expects its program to fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -33,6 +36,17 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppression
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
 status=0
 ctest --test-dir build-asan --output-on-failure --parallel "$jobs" || status=$?
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQS_TSAN=ON
+cmake --build build-tsan --parallel "$jobs"
+# Qt and the media libraries are not instrumented: the reports that they cause, which are no
+# fault of ours, are suppressed one by one, each with its reason (tests/support/tsan.supp), and
+# what cannot be named there is kept out of the sanitizer's sight in the test programs
+# themselves (tests/support/tsanruntime.cpp).
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+export TSAN_OPTIONS="suppressions=$PWD/tests/support/tsan.supp:second_deadlock_stack=1:log_path=$reports/tsan"
+ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --label-regex threads || status=$?
+
 if [[ -n "$(ls -A "$reports")" ]]; then
     for report in "$reports"/*; do
         echo "==== sanitizer report $(basename "$report")"

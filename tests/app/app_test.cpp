@@ -56,10 +56,7 @@ protected:
     void shutdown() {
         if (app == nullptr)
             return;
-        app->bigquit_ = true;
-        delete existingaboutwindow();
-        delete existingmainmodule();
-        delete app;
+        endapplication();
         app = nullptr;
     }
     template <class T> T* control(const char* name) {

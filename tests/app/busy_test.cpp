@@ -8,8 +8,10 @@
 #include "daterescue/daterescuemodule.h"
 #include "mainwindow/mainmodule.h"
 #include "medialist/extensionlists.h"
+#include "medialist/readahead.h"
 #include "platform/filetimes.h"
 #include "platform/preferences.h"
+#include "preview/thumbnailcache.h"
 #include "tests/app/appfixture.h"
 #include "tests/mainwindow/dialogs.h"
 #include "tests/support/appfolder.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
@@ -29,6 +32,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -89,7 +93,8 @@ protected:
         app = startapplication();
         app->endEventLoop = [this](int status) { ended << status; };
         main = mainmodule();
-        main->findChild<QCheckBox*>(QStringLiteral("loadpreviewcheck"))->setChecked(false);
+        // Thumbnails on, as a user has them: the readers build them beside every command.
+        main->findChild<QCheckBox*>(QStringLiteral("loadpreviewcheck"))->setChecked(true);
         rescue = daterescue::daterescuemodule();
         // The plain messages of the main window are answered and kept.
         QObject::connect(&answerer, &QTimer::timeout, [this] {
@@ -103,11 +108,7 @@ protected:
     }
     ~BusyTest() override {
         QFile::remove(gate());
-        main->engine().stopAndWait();
-        app->bigquit_ = true;
-        delete daterescue::existingdaterescuemodule();
-        delete existingmainmodule();
-        delete app;
+        endapplication();
         daterescue::setdialogs(nullptr);
     }
 
@@ -324,26 +325,38 @@ TEST_F(BusyTest, QuitYesEndsAFixOfTheDateRescueWindowBetweenTwoFiles) {
     EXPECT_TRUE(dialogs->messages.isEmpty()) << "no closing message after the quit";
 }
 
-TEST_F(BusyTest, QuitYesEndsALoadBeforeItsNextFile) {
-    QStringList photos;
+// The same in the middle of a folder scan, with thumbnails queued: the quit also ends the
+// readers, which have finished the thumbnail in progress by the time the quit goes on.
+TEST_F(BusyTest, QuitYesEndsALoadBeforeItsNextFileAndEndsTheReaders) {
+    const QString folder = media.filePath(QStringLiteral("photos"));
+    ASSERT_TRUE(QDir().mkpath(folder));
     for (int i = 0; i < 20; ++i)
-        photos << photo(QStringLiteral("p%1.png").arg(i));
-    bool quit = false;
+        test::makeImage(folder, QStringLiteral("p%1.jpg").arg(i, 2, 10, QChar(u'0')));
+    main->state().p = typefilterextensions(QString::fromLatin1(kIncludeAllSupportedFileTypes));
+    ReadAhead* readers = main->medialist().readAhead();
+    ASSERT_NE(readers, nullptr);
+    std::atomic<int> building{0};
+    main->medialist().setThumbnailBuilder([&](const QString& path) {
+        ++building;
+        loadpicturefile(path);
+        --building;
+    });
+    int rowsAtQuit = -1;
+    // The scan's pause after its tenth file.
     main->medialist().setPause([&](double) {
-        if (std::exchange(quit, true))
+        if (rowsAtQuit >= 0 || main->model().rows() == 0)
             return;
+        rowsAtQuit = main->model().rows();
         test::answerMessageBox(QStringLiteral("quitquestion"), QStringLiteral("Yes"));
         app->dispatchMenu(QStringLiteral("QuitMenu"));
+        EXPECT_TRUE(readers->stopRequested()) << "the quit left the readers running";
+        EXPECT_EQ(building.load(), 0) << "a thumbnail was still being built after the quit";
     });
-    main->medialist().dropwalk([&] {
-        QList<QUrl> urls;
-        for (const QString& path : photos)
-            urls << QUrl::fromLocalFile(path);
-        return urls;
-    }());
-    EXPECT_TRUE(quit);
+    main->medialist().loadrecursive(folder, true, folder);
+    ASSERT_GT(rowsAtQuit, 0);
+    EXPECT_LT(rowsAtQuit, 20);
     EXPECT_EQ(ended, QList<int>{0});
-    EXPECT_EQ(main->model().rows(), 0);
+    EXPECT_EQ(main->model().rows(), rowsAtQuit);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "medialist/readahead.h"
+#include "platform/pause.h"
 #include "tests/medialist/listfixture.h"
 #include "tests/support/appfolder.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -16,16 +18,15 @@ using namespace qs::test;
 
 namespace {
 
-// Loads with the real readers: each pause of the loader lasts until the readers have read
-// what they were given, as a real pause of 0.06 s does for a few files.
+// Loads with the real readers and the loader's real pauses, so that the loader meets files that
+// the readers have read, are reading and have not begun, as it does in the application.
 class ReadAheadTest : public ListTest {
 protected:
     ReadAheadTest() {
         app.linkRealExiftool();
         state.p = typefilterextensions(QString::fromLatin1(kIncludeAllSupportedFileTypes));
-        list.setPause([this](double) {
-            if (ReadAhead* readers = list.readAhead())
-                readers->waitUntilIdle();
+        list.setPause([this](double seconds) {
+            pauseSeconds(seconds);
             if (duringPause)
                 duringPause();
         });
@@ -79,18 +80,62 @@ protected:
 
 } // namespace
 
-// The rows of a scan with readers are the rows of a scan without them, cell for cell, and the
-// readers really gave them.
+// The rows of a scan with readers are the rows of a scan without them, cell for cell, whichever
+// files the readers had read by the time the loader reached them.
 TEST_F(ReadAheadTest, RowsAreThoseOfALoadWithoutReadAhead) {
     const QString root = makeTable();
     list.loadrecursive(root, true, root);
     EXPECT_EQ(rows(model), rowsWithoutReadAhead(root));
     EXPECT_EQ(model.rows(), 18) << "the broken file adds no row";
-    EXPECT_GT(list.readAhead()->takenReadAhead(), 10);
 }
 
-// A file that changes after the readers have read it, and one that another file replaces
-// under its name, are read again: their rows hold what they hold when the loader reaches them.
+// A result read ahead is used only while the file is the one that was read and unchanged: a
+// change of its device, inode, size, modification time or change time alone has the loader read
+// the file again. Each change is made in what the file system reports, after the read.
+TEST_F(ReadAheadTest, AResultReadAheadIsUsedOnlyWhileTheFileIsUnchanged) {
+    const QString path = jpeg(QStringLiteral("IMG_0001.jpg"));
+    const QString kind = QStringLiteral("pic");
+    const FileFacts expected = readfacts(path, kind);
+    ASSERT_TRUE(expected.good);
+    struct Change {
+        const char* what;
+        void (*apply)(FileIdentity& identity);
+    };
+    const Change changes[] = {
+        {"nothing", [](FileIdentity&) {}},
+        {"device", [](FileIdentity& identity) { ++identity.device; }},
+        {"inode", [](FileIdentity& identity) { ++identity.inode; }},
+        {"size", [](FileIdentity& identity) { ++identity.size; }},
+        {"modification seconds", [](FileIdentity& identity) { ++identity.modifiedSeconds; }},
+        {"modification nanoseconds",
+         [](FileIdentity& identity) { ++identity.modifiedNanoseconds; }},
+        {"change seconds", [](FileIdentity& identity) { ++identity.changedSeconds; }},
+        {"change nanoseconds", [](FileIdentity& identity) { ++identity.changedNanoseconds; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        std::atomic<bool> changed{false};
+        ReadAhead readers([&](const QString& file) {
+            FileIdentity identity = fileidentity(file);
+            if (changed)
+                change.apply(identity);
+            return identity;
+        });
+        readers.expect({{path, kind}});
+        readers.waitUntilIdle();
+        changed = true;
+        const FileFacts facts = readers.take(path, kind);
+        const bool unchanged = &change == &changes[0];
+        EXPECT_EQ(readers.takenReadAhead(), unchanged ? 1 : 0);
+        EXPECT_EQ(readers.readOnTheSpot(), unchanged ? 0 : 1);
+        EXPECT_EQ(facts.good, expected.good);
+        EXPECT_EQ(facts.dates.exifdate, expected.dates.exifdate);
+    }
+}
+
+// A file that changes during the load, and one that another file replaces under its name, are
+// read again: their rows hold what they hold when the loader reaches them, whether the readers
+// had read them before the change, were reading them or had not begun.
 TEST_F(ReadAheadTest, AFileChangedDuringTheLoadIsReadAgain) {
     makeFolder(QStringLiteral("changing"));
     QStringList paths;
@@ -103,7 +148,7 @@ TEST_F(ReadAheadTest, AFileChangedDuringTheLoadIsReadAgain) {
         if (changed)
             return;
         changed = true;
-        // Two files that the loader has not reached yet, and that the readers have read.
+        // Two files that the loader has not reached yet.
         QStringList ahead;
         for (const QString& path : paths)
             if (!column(iFullPath).contains(path))
@@ -111,8 +156,7 @@ TEST_F(ReadAheadTest, AFileChangedDuringTheLoadIsReadAgain) {
         ASSERT_GE(ahead.size(), 2);
         edited = ahead[0];
         replaced = ahead[1];
-        // A new embedded date with the modification time kept (-P): the size and the change
-        // time tell it apart.
+        // A new embedded date with the modification time kept (-P).
         writeTags(edited, {QStringLiteral("-P"),
                            QStringLiteral("-ExifIFD:CreateDate=2001:02:03 04:05:06")});
         // Another file of the same size and times takes the name.
@@ -133,7 +177,6 @@ TEST_F(ReadAheadTest, AFileChangedDuringTheLoadIsReadAgain) {
               QStringLiteral("2001-02-03 04:05:06"));
     EXPECT_EQ(model.cell(int(loaded.indexOf(replaced)), oExifDate),
               QStringLiteral("2002-03-04 05:06:07"));
-    EXPECT_GE(list.readAhead()->readOnTheSpot(), 2);
 }
 
 // With a builder, each thumbnail is built on a reader thread after its row and announced when
