@@ -133,9 +133,8 @@ QString toolFailure(const imagedestination::ToolReport& report) {
     return messages.isEmpty() ? text : text + u' ' + messages;
 }
 
-// Why the file may not be rewritten, empty when it may: the system's own answer for the
-// effective user, which for root is yes for every file, so a file that has no write bit for
-// anyone is refused as well; and a file with more than one name, which a new file would part.
+} // namespace
+
 QString unwritable(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
@@ -152,6 +151,8 @@ QString unwritable(const QString& path) {
         return imagedestination::hardLinksReason(info.st_nlink);
     return QString();
 }
+
+namespace {
 
 // The system's argument lists rewrite the file in place, which a kill can leave half
 // written: here exiftool writes a complete copy instead, which one rename puts in place.

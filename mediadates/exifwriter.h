@@ -48,6 +48,11 @@ ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& d
 // one the writer knows.
 ExifWriteResult removeexifdates(const QString& path, qint64 worker);
 
+// Why the file at path may not be rewritten, empty when it may: the system's own answer for
+// the effective user, which for root is yes for every file, so a file that has no write bit for
+// anyone is refused as well; and a file with more than one name, which a new file would part.
+QString unwritable(const QString& path);
+
 // Starts exiftool once, without waiting, so that it is warm when the workers need it. The
 // support folder is created when missing. Throws qs::Error when exiftool is there and cannot
 // be started.

@@ -63,11 +63,21 @@ ExifWriteResult RecordingWriters::updateexiftooldatenonstore(const QString& path
     return result;
 }
 
-ExifWriteResult RecordingWriters::removeexifdates(const QString& path, qint64 worker) {
-    record({QStringLiteral("exifremoval"), path, QString(), worker});
+SnapshotResult RecordingWriters::takedatesnapshot(const QString& path) {
+    record({QStringLiteral("snapshot"), path, QString(), 0});
     if (real_)
-        return writers_.removeexifdates(path, worker);
-    ExifWriteResult result;
+        return writers_.takedatesnapshot(path);
+    return {DateSnapshot{}, QString()};
+}
+
+RestoreResult RecordingWriters::restoredatesnapshot(const QString& path,
+                                                    const DateSnapshot& snapshot, qint64 worker) {
+    record({QStringLiteral("restore"), path, QString(), worker});
+    if (duringExif)
+        duringExif(path);
+    if (real_)
+        return writers_.restoredatesnapshot(path, snapshot, worker);
+    RestoreResult result;
     result.outcome = WriteResult::Outcome::Written;
     return result;
 }

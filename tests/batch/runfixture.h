@@ -53,7 +53,7 @@ public:
 
 // One writer call as a stand-in or a counting writer saw it.
 struct WriterCall {
-    QString writer; // "backup", "exif", "exifremoval", "filedate", "filedatenew"
+    QString writer; // "backup", "snapshot", "exif", "restore", "filedate", "filedatenew"
     QString path;
     QString value; // the date text or texts
     qint64 worker = 0;
@@ -69,7 +69,8 @@ public:
     QSet<QString> failFileDates;         // paths whose file dates "fail"
     QSet<QString> failBackups;           // paths whose backup copy "fails"
     bool startFails = false;             // startengine raises
-    std::function<void(const QString& path)> duringExif; // runs inside the exif write
+    // Runs inside the embedded-date write and inside the restore of a snapshot.
+    std::function<void(const QString& path)> duringExif;
 
     QList<WriterCall> calls() const;
     QList<WriterCall> callsOf(const QString& writer) const;
@@ -80,7 +81,9 @@ public:
     BackupResult makebackup(const QString& path, const QString& ibackuppath) override;
     ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date,
                                                qint64 worker) override;
-    ExifWriteResult removeexifdates(const QString& path, qint64 worker) override;
+    SnapshotResult takedatesnapshot(const QString& path) override;
+    RestoreResult restoredatesnapshot(const QString& path, const DateSnapshot& snapshot,
+                                      qint64 worker) override;
     WriteResult updatefiledate(const QString& path, const DateValue& creation,
                                const DateValue& modification) override;
     WriteResult updatefiledatenew(const QString& path, const QString& creation,
