@@ -51,10 +51,11 @@ QByteArray binaryValue(const QJsonValue& value) {
 // The snapshot of the file at path as it is now; none, with why, when exiftool cannot read it.
 std::optional<DateSnapshot> readSnapshot(const QString& path, QString& why) {
     const QString tool = places::exiftoolPath();
-    QStringList arguments{
-        QStringLiteral("-j"),    QStringLiteral("-a"), QStringLiteral("-G1"),
-        QStringLiteral("-n"),    QStringLiteral("-b"), QStringLiteral("-time:all"),
-        QStringLiteral("-IPTC"), u'-' + kIptcDigest,   u'-' + kXmpToolkit};
+    QStringList arguments{QStringLiteral("-j"),    QStringLiteral("-a"),
+                          QStringLiteral("-G1"),   QStringLiteral("-n"),
+                          QStringLiteral("-b"),    QStringLiteral("-time:all"),
+                          QStringLiteral("-IPTC"), u'-' + kIptcDigest,
+                          u'-' + kXmpToolkit,      QStringLiteral("-ExifTool:Error")};
     arguments << kQuickTimeUtc << places::pathArgument(path);
     const int timeout = int(kToolReadTimeout.count());
     QByteArray output;

@@ -691,18 +691,6 @@ TEST_F(RealRun, BackupsKeepTheOriginalsAndNeverOverwriteOneAnother) {
     EXPECT_TRUE(progresswindow().thestatus()->text().endsWith(backups + QStringLiteral("/.")));
 }
 
-// The embedded dates that exiftool finds in a file, the file system's own left out.
-QStringList embeddedDates(const QString& path) {
-    QStringList dates;
-    const QString all =
-        QString::fromUtf8(exiftool({QStringLiteral("-time:all"), QStringLiteral("-a"),
-                                    QStringLiteral("-G1"), QStringLiteral("-s"), path}));
-    for (const QString& line : all.split(u'\n', Qt::SkipEmptyParts))
-        if (!line.startsWith(QStringLiteral("[System]")))
-            dates << line.simplified();
-    return dates;
-}
-
 TEST_F(RealRun, ARevertTakesOutTheDatesTheRunGaveFilesThatHadNone) {
     // A photo with metadata but no date, one of each of the other routes, and a video whose
     // dates are QuickTime's zero (1904): each read as having no embedded date.
@@ -719,13 +707,13 @@ TEST_F(RealRun, ARevertTakesOutTheDatesTheRunGaveFilesThatHadNone) {
                      kTarget);
         ASSERT_EQ(model.cell(model.rows() - 1, oexifgood), QStringLiteral("bad"))
             << path.toStdString();
-        before[path] = embeddedDates(path);
+        before[path] = dateTags(path);
     }
     runAndWait();
     ASSERT_TRUE(engine.state().failures.empty())
         << progresswindow().resultdetails()->toPlainText().toStdString();
     for (const QString& path : paths)
-        ASSERT_NE(embeddedDates(path), before[path]) << path.toStdString() << " got no date";
+        ASSERT_NE(dateTags(path), before[path]) << path.toStdString() << " got no date";
 
     // One that can no longer be written keeps the run's dates, and the revert says so.
     const QString locked = paths[2];
@@ -741,7 +729,7 @@ TEST_F(RealRun, ARevertTakesOutTheDatesTheRunGaveFilesThatHadNone) {
         SCOPED_TRACE(path.toStdString());
         if (path == locked)
             continue;
-        EXPECT_EQ(embeddedDates(path), before[path]);
+        EXPECT_EQ(dateTags(path), before[path]);
         EXPECT_EQ(filetimes::modificationTime(path),
                   timeOf(model.cell(model.findRowByPath(path), oModificationDate)));
     }

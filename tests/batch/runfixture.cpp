@@ -142,11 +142,20 @@ void RunTest::addRow(const QString& path, const QStringList& loaded, const QStri
 }
 
 void RunTest::addLoadedRow(const QString& path, const QString& kind, const QString& target) {
+    addLoadedRow(path, kind);
+    setTargets(model.rows() - 1, target);
+}
+
+void RunTest::addLoadedRow(const QString& path, const QString& kind) {
     const filedates dates = getfiledate(path, kind);
-    addRow(
-        path,
-        {dates.creationdate.sqlText(), dates.modificationdate.sqlText(), dates.exifdate.sqlText()},
-        {target, target, target}, dates.exiftest);
+    const QStringList loaded{dates.creationdate.sqlText(), dates.modificationdate.sqlText(),
+                             dates.exifdate.sqlText()};
+    addRow(path, loaded, loaded, dates.exiftest);
+}
+
+void RunTest::setTargets(int row, const QString& target) {
+    for (const int cell : {sCreationDate, sModificationDate, sExifDate})
+        model.setCell(row, cell, target);
 }
 
 bool RunTest::waitFor(const std::function<bool()>& done, int ms) {

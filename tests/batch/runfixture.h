@@ -124,6 +124,10 @@ protected:
     // A row for the file as the loaders make it, its dates read at load by the date reader
     // (kind "pic" or "mov"), with the targets target.
     void addLoadedRow(const QString& path, const QString& kind, const QString& target);
+    // The same with the targets left as the loaders leave them: the dates read at load.
+    void addLoadedRow(const QString& path, const QString& kind);
+    // The three target dates of list row row (SQL date-time text).
+    void setTargets(int row, const QString& target);
     // Starts the run and waits for its completion (fails the test after a minute).
     void runAndWait(bool selectedall = true);
     void revertAndWait();
