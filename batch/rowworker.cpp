@@ -126,9 +126,9 @@ RestoreResult putBack(RunJob& job, const RunRow& row, const QString& file,
 }
 
 // The target written into the file, after the snapshot of its dates when it has none yet.
-RestoreResult writeTarget(RunJob& job, const RunRow& row, const QString& file,
-                          const std::optional<EmbeddedDateRecord::Entry>& entry,
-                          const QString& exifText, int k) {
+RestoreResult writeTargetDate(RunJob& job, const RunRow& row, const QString& file,
+                              const std::optional<EmbeddedDateRecord::Entry>& entry,
+                              const QString& exifText, int k) {
     SnapshotResult before;
     if (!entry)
         before = job.writers->takedatesnapshot(row.path);
@@ -263,7 +263,7 @@ QStringList changeRow(RunJob& job, const RunRow& row, int k, StepThread& steps,
     // file is still backed up first, then given its embedded date, then its file dates.
     std::future<RestoreResult> exif;
     if (step == EmbeddedStep::Write)
-        exif = steps.start([&] { return writeTarget(job, row, file, entry, exifText, k); });
+        exif = steps.start([&] { return writeTargetDate(job, row, file, entry, exifText, k); });
     else if (step == EmbeddedStep::PutBack)
         exif = steps.start([&] { return putBack(job, row, file, *entry, k); });
     // Whatever happens meanwhile, the row is not left before the write has ended: it works on

@@ -130,7 +130,7 @@ struct RunJob {
     // Files that the embedded-date write replaced by a new file (with a creation date of now).
     std::atomic<int> replaced{0};
     // The engine's record of the files' embedded dates, which the workers read and update.
-    std::shared_ptr<EmbeddedDateRecord> embedded;
+    std::shared_ptr<EmbeddedDateRecord> embedded = std::make_shared<EmbeddedDateRecord>();
 };
 
 // What one worker thread is given when it is started: an immutable copy of the rows of its
