@@ -423,12 +423,14 @@ void RunEngine::completion() {
     // A file that got some of its dates is not one that could not be changed.
     const int partial = partialfailures();
     const int failed = int(state_.failures.size()) - partial;
+    QStringList counts;
     if (failed > 0)
-        message += QStringLiteral("\n\n") +
-                   plural(failed, "file could not be changed.", "files could not be changed.");
+        counts << plural(failed, "file could not be changed.", "files could not be changed.");
     if (partial > 0)
-        message += QStringLiteral("\n\n") + plural(partial, "file was changed only in part.",
-                                                   "files were changed only in part.");
+        counts << plural(partial, "file was changed only in part.",
+                         "files were changed only in part.");
+    if (!counts.isEmpty())
+        message += QStringLiteral("\n\n") + counts.join(u'\n');
     window.setResult(message, resultdetails());
     window.setRunInProgress(false);
     host_.setListEnabled(true);

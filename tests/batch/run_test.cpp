@@ -131,7 +131,7 @@ TEST_F(StandInRun, MissingFileAndThrowingWriterDoNotStopTheRun) {
     EXPECT_FALSE(window.runInProgress());
     EXPECT_EQ(window.statustext()->text(), QStringLiteral("Updating Dates On Photos ..."));
     EXPECT_EQ(window.thestatus()->text(),
-              QStringLiteral("All Done\n\n1 file could not be changed.\n\n1 file was changed "
+              QStringLiteral("All Done\n\n1 file could not be changed.\n1 file was changed "
                              "only in part."));
     const QString details = window.resultdetails()->toPlainText();
     EXPECT_TRUE(details.startsWith(QStringLiteral("photo 05.jpg (") + paths[5] +
