@@ -394,80 +394,6 @@ ExifWriteResult toolRoute(const QString& path, const QString& date, qint64 worke
     return result;
 }
 
-// The date tags of the XMP and image-copy routes; the tool routes' argument lists begin by
-// removing every date of the file and then write the new one.
-QList<imagedestination::Property> datesWrittenBy(ExifRoute route) {
-    using imagedestination::Property;
-    if (route == ExifRoute::Xmp)
-        return {Property::XmpExifDateTimeOriginal,
-                Property::XmpExifDateTimeDigitized,
-                Property::XmpTiffDateTime,
-                Property::XmpPhotoshopDateCreated,
-                Property::ExifDateTimeOriginal,
-                Property::ExifDateTimeDigitized,
-                Property::TiffDateTime,
-                Property::IimDateCreated,
-                Property::IimTimeCreated,
-                Property::XmpCreateDate,
-                Property::XmpModifyDate};
-    return {Property::TiffDateTime, Property::IptcDateCreated, Property::IptcDigitalCreationDate,
-            Property::ExifDateTimeDigitized, Property::ExifDateTimeOriginal};
-}
-
-// Every date tag that the route writes, emptied: exiftool removes a tag given no value, and
-// sets a video date of QuickTime's own boxes, which cannot be removed, back to zero, which is
-// what such a video without a date holds.
-ExifWriteResult removeDates(const QString& path, qint64 worker, ExifRoute route) {
-    ExifWriteResult result;
-    result.route = route;
-    const QString target = imagedestination::writeTarget(path);
-    result.detail = unwritable(target);
-    if (!result.detail.isEmpty()) {
-        result.outcome = WriteResult::Outcome::Failed;
-        return result;
-    }
-    const bool tool = route == ExifRoute::ToolPhoto || route == ExifRoute::ToolVideo;
-    QStringList tags;
-    QList<imagedestination::Change> removals;
-    if (tool) {
-        tags << QStringLiteral("time:all");
-    } else {
-        for (const imagedestination::Property property : datesWrittenBy(route)) {
-            tags << imagedestination::tagName(property);
-            removals << imagedestination::Change{property, QString()};
-        }
-    }
-    // exiftool makes no copy when it has nothing to take out (its "time" tags include the
-    // file system's own dates): such a file is left as it is.
-    const auto held = imagedestination::tagValues(target, tags);
-    if (std::all_of(held.keyBegin(), held.keyEnd(),
-                    [](const QString& tag) { return tag.startsWith(QStringLiteral("System:")); })) {
-        result.outcome = WriteResult::Outcome::Written;
-        result.detail = QStringLiteral("The file holds no date to take out.");
-        return result;
-    }
-    if (tool) {
-        const WriteResult written = writeWithTool(target, worker, [](const QString& file) {
-            return QStringList{places::pathArgument(file), QStringLiteral("-time:all="),
-                               QStringLiteral("-overwrite_original_in_place"),
-                               QStringLiteral("-m")};
-        });
-        result.outcome = written.outcome;
-        result.detail = written.detail;
-        return result;
-    }
-    try {
-        if (writeCopy(target, worker, removals, result) != CopyOutcome::Replaced)
-            return result;
-    } catch (const Error& error) {
-        result.outcome = WriteResult::Outcome::Failed;
-        result.detail = error.message() + QStringLiteral(" The file was left as it was.");
-        return result;
-    }
-    result.outcome = WriteResult::Outcome::Written;
-    return result;
-}
-
 // The route that writes the file at path, chosen by the end of its name; None, with the
 // reason in why, when nothing is written. The support folder is made first.
 ExifRoute routeFor(const QString& path, QString& why) {
@@ -512,12 +438,6 @@ ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& d
         break;
     }
     return result;
-}
-
-ExifWriteResult removeexifdates(const QString& path, qint64 worker) {
-    ExifWriteResult result;
-    const ExifRoute route = routeFor(path, result.detail);
-    return route == ExifRoute::None ? result : removeDates(path, worker, route);
 }
 
 void startengine() {
