@@ -521,6 +521,7 @@ TEST_F(StandInRun, RevertWritesTheRowsOfTheLastRun) {
     runAndWait(false);
     host.selected = {0, 2};
     QFile::remove(paths[3]);
+    writers.notPutBack[paths[1]] = {QStringLiteral("RIFF:DateCreated")};
     const int before = int(writers.calls().size());
     QSignalSpy changes(&model, &MediaListModel::dataChanged);
     revertAndWait();
@@ -543,11 +544,14 @@ TEST_F(StandInRun, RevertWritesTheRowsOfTheLastRun) {
     EXPECT_EQ(after[0].worker, 1);
     EXPECT_EQ(after[1].writer, QStringLiteral("filedatenew"));
     EXPECT_EQ(after[1].value, QStringLiteral("'05/06/2019 07:08:09'|'05/06/2019 07:08:09'"));
-    // The missing file is reported.
-    EXPECT_EQ(engine.state().faillist, QStringList{paths[3]});
+    // The missing file is reported, and so are the dates that could not be put back.
+    EXPECT_EQ(engine.state().faillist, (QStringList{paths[1], paths[3]}));
     EXPECT_EQ(host.status, QStringLiteral("Status : 1 File could not be Reverted"));
     ASSERT_FALSE(host.messages.isEmpty());
-    EXPECT_TRUE(host.messages.last().contains(QStringLiteral("3.jpg: The file is not there.")));
+    EXPECT_EQ(host.messages.last(),
+              QStringLiteral("1 file could not be reverted:\n3.jpg: The file is not there.\n\n1 "
+                             "file was reverted only in part:\n1.jpg: These embedded dates could "
+                             "not be put back: RIFF:DateCreated. The file dates were set."));
     EXPECT_EQ(progresswindow().processinfo(0)->text(),
               QStringLiteral("Status : Reverting Dates on Photos"));
 

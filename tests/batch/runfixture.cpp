@@ -79,6 +79,8 @@ RestoreResult RecordingWriters::restoredatesnapshot(const QString& path,
         return writers_.restoredatesnapshot(path, snapshot, worker);
     RestoreResult result;
     result.outcome = WriteResult::Outcome::Written;
+    if (const auto kept = notPutBack.find(path); kept != notPutBack.end())
+        result.notPutBack = kept->second;
     return result;
 }
 

@@ -65,10 +65,11 @@ class RecordingWriters : public RunWriters {
 public:
     explicit RecordingWriters(bool real) : real_(real) {}
 
-    std::map<QString, QString> raiseFor; // path -> message of the qs::Error raised by exif
-    QSet<QString> failFileDates;         // paths whose file dates "fail"
-    QSet<QString> failBackups;           // paths whose backup copy "fails"
-    bool startFails = false;             // startengine raises
+    std::map<QString, QString> raiseFor;       // path -> message of the qs::Error raised by exif
+    QSet<QString> failFileDates;               // paths whose file dates "fail"
+    QSet<QString> failBackups;                 // paths whose backup copy "fails"
+    std::map<QString, QStringList> notPutBack; // path -> tags that its restore "cannot" put back
+    bool startFails = false;                   // startengine raises
     // Runs inside the embedded-date write and inside the restore of a snapshot.
     std::function<void(const QString& path)> duringExif;
 
