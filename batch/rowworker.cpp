@@ -38,6 +38,34 @@ std::vector<std::pair<RowIdentity, RowIdentity>> RunJob::renewedFiles() const {
     return renewed_;
 }
 
+std::optional<EmbeddedDateRecord::Entry> EmbeddedDateRecord::find(const QString& file) const {
+    std::lock_guard lock(mutex_);
+    const auto found = entries_.find(file);
+    if (found == entries_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void EmbeddedDateRecord::put(const QString& file, Entry entry) {
+    std::lock_guard lock(mutex_);
+    entries_[file] = std::move(entry);
+}
+
+void EmbeddedDateRecord::erase(const QString& file) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(file);
+}
+
+void EmbeddedDateRecord::clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+}
+
+bool EmbeddedDateRecord::empty() const {
+    std::lock_guard lock(mutex_);
+    return entries_.empty();
+}
+
 namespace {
 
 const QString kFileMissing = QStringLiteral("The file is not there.");
@@ -58,10 +86,9 @@ std::pair<dev_t, ino_t> identity(const QString& path) {
 }
 
 // The embedded-date write, counting the files that it replaced by a new one.
-template <typename Write>
-ExifWriteResult writeEmbedded(RunJob& job, const QString& path, Write write) {
+template <typename Write> auto writeEmbedded(RunJob& job, const QString& path, Write write) {
     const auto before = identity(path);
-    const ExifWriteResult result = write();
+    const auto result = write();
     if (before != identity(path))
         ++job.replaced;
     return result;
@@ -75,20 +102,132 @@ QString errorText(const std::exception& error) {
     return QString::fromStdString(error.what());
 }
 
-// The embedded date of one row: why it was not written (what, and the writer's detail), or,
-// for a write that was left out on purpose (no failure, unless the file has gone meanwhile),
-// the fact in skips.
-template <typename Write>
-void writeExif(const RunRow& row, const QString& what, QStringList& reasons, QStringList& skips,
-               Write write) {
+// What the embedded date of a row of a run needs.
+enum class EmbeddedStep {
+    None,    // the file holds the target already: the date read at load, or the one written since
+    Write,   // the target written
+    PutBack, // the target is the date read at load again: the snapshot from before put back
+};
+
+EmbeddedStep embeddedStep(const RunRow& row,
+                          const std::optional<EmbeddedDateRecord::Entry>& entry) {
+    const QString& held = entry ? entry->written : row.loadedExif;
+    if (row.targetExif == held)
+        return EmbeddedStep::None;
+    if (entry && entry->before && row.targetExif == row.loadedExif)
+        return EmbeddedStep::PutBack;
+    return EmbeddedStep::Write;
+}
+
+// Puts the snapshot back and keeps the record: a file that holds its dates of the load again
+// has no entry; one that could not be given all of them keeps the snapshot for a later try.
+RestoreResult putBack(RunJob& job, const RunRow& row, const QString& file,
+                      const EmbeddedDateRecord::Entry& entry, int k) {
+    const RestoreResult result = writeEmbedded(job, row.path, [&] {
+        return job.writers->restoredatesnapshot(row.path, *entry.before, k);
+    });
+    if (result.written() && result.notPutBack.isEmpty()) {
+        job.embedded->erase(file);
+    } else if (result.written()) {
+        EmbeddedDateRecord::Entry kept = entry;
+        kept.written = row.loadedExif;
+        job.embedded->put(file, kept);
+    }
+    return result;
+}
+
+// The target written into the file, after the snapshot of its dates when it has none yet.
+RestoreResult writeTargetDate(RunJob& job, const RunRow& row, const QString& file,
+                              const std::optional<EmbeddedDateRecord::Entry>& entry,
+                              const QString& exifText, int k) {
+    SnapshotResult before;
+    if (!entry)
+        before = job.writers->takedatesnapshot(row.path);
+    RestoreResult result;
+    static_cast<WriteResult&>(result) = writeEmbedded(job, row.path, [&] {
+        return job.writers->updateexiftooldatenonstore(row.path, exifText, k);
+    });
+    if (result.written()) {
+        EmbeddedDateRecord::Entry written =
+            entry ? *entry : EmbeddedDateRecord::Entry{before.snapshot, before.why, {}};
+        written.written = row.targetExif;
+        job.embedded->put(file, written);
+    }
+    return result;
+}
+
+// What one row did and did not do, for its line in the result.
+struct RowReport {
+    QStringList notDone; // why each write that was asked for was not done
+    QStringList done;    // what was done all the same, said when something was not
+    QStringList skips;   // writes left out on purpose: facts, no failures
+
+    // The reasons, followed by what was done all the same; each a sentence then.
+    QStringList reasons() const {
+        if (notDone.isEmpty() || done.isEmpty())
+            return notDone;
+        QStringList reasons;
+        for (const QString& reason : notDone)
+            reasons << (reason.endsWith(u'.') ? reason : reason + u'.');
+        return reasons + done;
+    }
+    bool partly() const { return !notDone.isEmpty() && !done.isEmpty(); }
+};
+
+// A writer that speaks of the file speaks of its embedded dates once the file dates have been
+// set all the same.
+QString embeddedOnly(QString reason) {
+    reason.replace(QStringLiteral("The file was left as it was"),
+                   QStringLiteral("Its embedded dates were left as they were"));
+    reason.replace(QStringLiteral("the file was left as it was"),
+                   QStringLiteral("its embedded dates were left as they were"));
+    reason.replace(QStringLiteral("so it was left as it was"),
+                   QStringLiteral("so its embedded dates were left as they were"));
+    return reason;
+}
+
+// The embedded-date step of a row into its report: what in the reason names the step, done
+// what is said when it was done while another write was not. Returns whether the step failed.
+bool reportEmbedded(const RunRow& row, const QString& what, const QString& done,
+                    const std::function<RestoreResult()>& step, RowReport& report) {
     try {
-        const ExifWriteResult exif = write();
-        if (exif.outcome == WriteResult::Outcome::Skipped && QFileInfo(row.path).isFile())
-            skips << exif.detail;
-        else if (!exif.written())
-            reasons << writeFailure(what, exif);
+        const RestoreResult result = step();
+        if (result.outcome == WriteResult::Outcome::Skipped && QFileInfo(row.path).isFile()) {
+            report.skips << result.detail;
+            return false;
+        }
+        if (!result.written()) {
+            report.notDone << writeFailure(what, result);
+            return true;
+        }
+        if (!result.notPutBack.isEmpty()) {
+            report.notDone << QStringLiteral("These embedded dates could not be put back: %1.")
+                                  .arg(result.notPutBack.join(QStringLiteral(", ")));
+            return true;
+        }
+        report.done << done;
     } catch (const std::exception& error) {
-        reasons << what + QStringLiteral(": ") + errorText(error);
+        report.notDone << what + QStringLiteral(": ") + errorText(error);
+        return true;
+    }
+    return false;
+}
+
+// The file dates of a row into its report; embeddedFailed says that the embedded step before
+// them failed, whose reason then speaks of the embedded dates only when these were set.
+void reportFileDates(const std::function<WriteResult()>& write, bool embeddedFailed,
+                     RowReport& report) {
+    try {
+        const WriteResult dates = write();
+        if (!dates.written()) {
+            report.notDone << writeFailure(QStringLiteral("The file dates were not set"), dates);
+            return;
+        }
+        if (embeddedFailed)
+            report.notDone.first() = embeddedOnly(report.notDone.first());
+        report.done << QStringLiteral("The file dates were set.");
+    } catch (const std::exception& error) {
+        report.notDone << QStringLiteral("The file dates were not set: ") + errorText(error);
     }
 }
 
@@ -96,7 +235,6 @@ void writeExif(const RunRow& row, const QString& what, QStringList& reasons, QSt
 // changed as asked, none when it was; the writes left out on purpose go into skips.
 QStringList changeRow(RunJob& job, const RunRow& row, int k, StepThread& steps,
                       QStringList& skips) {
-    QStringList reasons;
     // The date texts are derived before anything is written, so a target that is not a date
     // leaves the file untouched.
     const QString creationTool = sqldatetosdate(row.targetCreation);
@@ -125,18 +263,24 @@ QStringList changeRow(RunJob& job, const RunRow& row, int k, StepThread& steps,
         }
     }
 
+    // Only what the user changed is written: the embedded date when its target is not what
+    // the file holds. The file is held by this worker (its path lock), so its entry stays
+    // as read here until the row is done.
+    const QString file = lockKey(row.path);
+    const std::optional<EmbeddedDateRecord::Entry> entry = job.embedded->find(file);
+    const EmbeddedStep step = embeddedStep(row, entry);
     // The embedded date is written on the worker's step thread while the worker takes the
     // pauses after the backup and after the write; the file dates wait for the write, so the
     // file is still backed up first, then given its embedded date, then its file dates.
-    std::future<ExifWriteResult> exif = steps.start([&] {
-        return writeEmbedded(job, row.path, [&] {
-            return job.writers->updateexiftooldatenonstore(row.path, exifText, k);
-        });
-    });
+    std::future<RestoreResult> exif;
+    if (step == EmbeddedStep::Write)
+        exif = steps.start([&] { return writeTargetDate(job, row, file, entry, exifText, k); });
+    else if (step == EmbeddedStep::PutBack)
+        exif = steps.start([&] { return putBack(job, row, file, *entry, k); });
     // Whatever happens meanwhile, the row is not left before the write has ended: it works on
     // this row's values.
     const struct WaitForWrite {
-        std::future<ExifWriteResult>& write;
+        std::future<RestoreResult>& write;
         ~WaitForWrite() {
             if (write.valid())
                 write.wait();
@@ -145,49 +289,58 @@ QStringList changeRow(RunJob& job, const RunRow& row, int k, StepThread& steps,
     if (changed)
         job.pause(kAfterBackupPauseSeconds);
     job.pause(kAfterExifSleepSeconds);
-    writeExif(row, QStringLiteral("The embedded date was not written"), reasons, skips,
-              [&] { return exif.get(); });
+    RowReport report;
+    bool embeddedFailed = false;
+    if (exif.valid())
+        embeddedFailed = reportEmbedded(
+            row,
+            step == EmbeddedStep::PutBack
+                ? QStringLiteral("The embedded dates of the load were not put back")
+                : QStringLiteral("The embedded date was not written"),
+            QStringLiteral("The embedded date was written."), [&] { return exif.get(); }, report);
 
-    try {
-        const WriteResult dates =
-            creation.year() < kFirstSystemDateYear || modification.year() < kFirstSystemDateYear
-                ? job.writers->updatefiledatenew(row.path, creationTool, modificationTool, 1)
-                : job.writers->updatefiledate(row.path, creation, modification);
-        if (!dates.written())
-            reasons << writeFailure(QStringLiteral("The file dates were not set"), dates);
-    } catch (const std::exception& error) {
-        reasons << QStringLiteral("The file dates were not set: ") + errorText(error);
-    }
-    return reasons;
+    reportFileDates(
+        [&] {
+            return creation.year() < kFirstSystemDateYear ||
+                           modification.year() < kFirstSystemDateYear
+                       ? job.writers->updatefiledatenew(row.path, creationTool, modificationTool, 1)
+                       : job.writers->updatefiledate(row.path, creation, modification);
+        },
+        embeddedFailed, report);
+    skips << report.skips;
+    if (report.partly())
+        emit job.reporter->rowPartlyChanged(k, row.index);
+    return report.reasons();
 }
 
+// The revert of one existing file: its embedded dates as they were before the runs, when a
+// run wrote them, then the file dates read at load.
 QStringList revertRow(RunJob& job, const RunRow& row, QStringList& skips) {
-    QStringList reasons;
     const QString creationTool = sqldatetosdate(row.targetCreation);
     const QString modificationTool = sqldatetosdate(row.targetModification);
-    const QString exifText = sqldatetodateexiftool(row.targetExif);
-    // A file that had no embedded date at load gets none back: the stand-in date of the row
-    // (its creation date) is no date of the file's, so the run's dates are taken out instead.
-    const QString notPutBack = row.loadedExifGood
-                                   ? QStringLiteral("The embedded date was not written")
-                                   : QStringLiteral("The embedded dates of the run were not taken "
-                                                    "out of the file");
-    writeExif(row, notPutBack, reasons, skips, [&] {
-        return writeEmbedded(job, row.path, [&] {
-            return row.loadedExifGood
-                       ? job.writers->updateexiftooldatenonstore(row.path, exifText, 1)
-                       : job.writers->removeexifdates(row.path, 1);
-        });
-    });
-    try {
-        const WriteResult dates =
-            job.writers->updatefiledatenew(row.path, creationTool, modificationTool, 1);
-        if (!dates.written())
-            reasons << writeFailure(QStringLiteral("The file dates were not set"), dates);
-    } catch (const std::exception& error) {
-        reasons << QStringLiteral("The file dates were not set: ") + errorText(error);
+    const QString file = lockKey(row.path);
+    RowReport report;
+    bool embeddedFailed = false;
+    if (const std::optional<EmbeddedDateRecord::Entry> entry = job.embedded->find(file)) {
+        if (!entry->before) {
+            report.notDone << QStringLiteral("The embedded dates were not put back, since they "
+                                             "could not be read before the run changed them: ") +
+                                  entry->why;
+            embeddedFailed = true;
+        } else {
+            embeddedFailed = reportEmbedded(
+                row, QStringLiteral("The embedded dates were not put back"),
+                QStringLiteral("The embedded dates were put back."),
+                [&] { return putBack(job, row, file, *entry, 1); }, report);
+        }
     }
-    return reasons;
+    reportFileDates(
+        [&] { return job.writers->updatefiledatenew(row.path, creationTool, modificationTool, 1); },
+        embeddedFailed, report);
+    skips << report.skips;
+    if (report.partly())
+        emit job.reporter->rowPartlyChanged(1, row.index);
+    return report.reasons();
 }
 
 // Runs one row's writes, turning every error into a reason on the failure list. A row whose

@@ -10,8 +10,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -71,6 +73,31 @@ private:
     std::set<QString> busy_;
 };
 
+// What the runs have done to the embedded dates of the listed files: for each file whose
+// embedded date a run has written since the list was loaded, the snapshot of every date tag it
+// held before the first of those writes, and the date written last. A file has no entry while
+// its embedded dates are as they were at load. Shared by the workers of a run and by the revert
+// thread, and kept by the run engine from run to run; the key is the file as lockKey names it.
+class EmbeddedDateRecord {
+public:
+    struct Entry {
+        // Before the first write; none when it could not be read, and why says why.
+        std::optional<DateSnapshot> before;
+        QString why;
+        QString written; // the SQL date-time text written last
+    };
+
+    std::optional<Entry> find(const QString& file) const;
+    void put(const QString& file, Entry entry);
+    void erase(const QString& file);
+    void clear();
+    bool empty() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<QString, Entry> entries_;
+};
+
 // Reports of the workers. Its signals are emitted on the worker threads and delivered queued
 // to the engine on the main thread, which alone touches controls and the failure list.
 class RunReporter : public QObject {
@@ -85,6 +112,9 @@ signals:
     // written, exiftool missing): no failure; reason is the fact.
     void rowSkipped(int k, int index, const QString& path, const QString& name,
                     const QString& reason);
+    // The row was changed only in part: some of its writes were done, others not (its
+    // rowFailed says which).
+    void rowPartlyChanged(int k, int index);
     // Worker k has left its range; flag is its completion flag, true when it handled the
     // last row of the range.
     void rangeDone(int k, bool flag);
@@ -107,6 +137,8 @@ struct RunJob {
     PathLocks locks;
     // Files that the embedded-date write replaced by a new file (with a creation date of now).
     std::atomic<int> replaced{0};
+    // The engine's record of the files' embedded dates, which the workers read and update.
+    std::shared_ptr<EmbeddedDateRecord> embedded = std::make_shared<EmbeddedDateRecord>();
     // The rows' files that the run replaced by new ones of its own: each file's identity at the
     // start of its row and after it, so that the list's rows name the new files.
     void renewed(const RowIdentity& before, const RowIdentity& after);
@@ -131,8 +163,9 @@ struct WorkerStart {
 // it takes no further row once a stop is requested, and always reports that it is done.
 void processall(const WorkerStart& start, int first, int last, int k);
 
-// The revert pass: the rows' target dates (the dates read at load) back into every file, the
-// file dates always through datetack.
+// The revert pass: every file's embedded dates back as the record's snapshot holds them (files
+// whose embedded dates no run wrote keep theirs), and the rows' target dates (the dates read
+// at load) as its file dates, always through datetack.
 void processrevertall(const WorkerStart& start);
 
 // The Run events of the four worker threads and of the revert thread.

@@ -38,6 +38,7 @@ RunEngine::RunEngine(MediaListModel& model, MainState& list, RunHost& host, RunW
     connect(&reporter_, &RunReporter::rowStarted, this, &RunEngine::onRowStarted);
     connect(&reporter_, &RunReporter::rowFailed, this, &RunEngine::onRowFailed);
     connect(&reporter_, &RunReporter::rowSkipped, this, &RunEngine::onRowSkipped);
+    connect(&reporter_, &RunReporter::rowPartlyChanged, this, &RunEngine::onRowPartlyChanged);
     connect(&reporter_, &RunReporter::rangeDone, this, &RunEngine::onRangeDone);
     connect(&reporter_, &RunReporter::workerError, this, &RunEngine::onWorkerError);
 }
@@ -246,9 +247,12 @@ void RunEngine::precheck() {
         endwithoutworkers(QString());
         return;
     }
+    // The record of the runs' files begins again with the first run on a freshly loaded list;
+    // the workers keep the one of the embedded dates as they go.
+    if (!list_.gotprog)
+        state_.embedded->clear();
     if (!startworkers(split, rows))
         return;
-    // The record of the runs' files begins again with the first run on a freshly loaded list.
     if (!list_.gotprog)
         state_.runpaths.clear();
     for (const RunRow& row : rows)
@@ -261,6 +265,7 @@ bool RunEngine::startworkers(const ThreadSplit& split, const std::vector<RunRow>
     job_->writers = &writers_;
     job_->pause = pause_;
     job_->reporter = &reporter_;
+    job_->embedded = state_.embedded;
     job_->ibackuporg = state_.ibackuporg;
     job_->ibackuppath = state_.ibackuppath;
     for (int k = 0; k < kRunWorkers; ++k)
@@ -333,6 +338,11 @@ void RunEngine::onRowSkipped(int k, int index, const QString& path, const QStrin
     state_.skipped.push_back({index, path, name, reason});
 }
 
+void RunEngine::onRowPartlyChanged(int k, int index) {
+    (void)k;
+    partlyChanged_.insert(index);
+}
+
 QStringList RunEngine::skipnotes() const {
     QStringList notes;
     for (const RunFailure& skip : state_.skipped)
@@ -348,8 +358,15 @@ void RunEngine::sortfailures() {
     std::stable_sort(state_.failures.begin(), state_.failures.end(), byIndex);
     std::stable_sort(state_.skipped.begin(), state_.skipped.end(), byIndex);
     state_.faillist.clear();
-    for (const RunFailure& failure : state_.failures)
+    for (RunFailure& failure : state_.failures) {
+        failure.partial = partlyChanged_.contains(failure.index);
         state_.faillist << failure.path;
+    }
+}
+
+int RunEngine::partialfailures() const {
+    return int(std::count_if(state_.failures.begin(), state_.failures.end(),
+                             [](const RunFailure& failure) { return failure.partial; }));
 }
 
 void RunEngine::onRangeDone(int k, bool flag) {
@@ -434,10 +451,17 @@ void RunEngine::completion() {
     if (state_.ibackuporg && !state_.ibackuppath.trimmed().isEmpty())
         message += QStringLiteral("\n\n") + QString::fromLatin1(kBackupSentence) +
                    state_.ibackuppath + u'.';
-    if (!state_.failures.empty())
-        message += QStringLiteral("\n\n") + plural(int(state_.failures.size()),
-                                                   "file could not be changed.",
-                                                   "files could not be changed.");
+    // A file that got some of its dates is not one that could not be changed.
+    const int partial = partialfailures();
+    const int failed = int(state_.failures.size()) - partial;
+    QStringList counts;
+    if (failed > 0)
+        counts << plural(failed, "file could not be changed.", "files could not be changed.");
+    if (partial > 0)
+        counts << plural(partial, "file was changed only in part.",
+                         "files were changed only in part.");
+    if (!counts.isEmpty())
+        message += QStringLiteral("\n\n") + counts.join(u'\n');
     window.setResult(message, resultdetails());
     window.setRunInProgress(false);
     host_.setListEnabled(true);
@@ -518,6 +542,7 @@ void RunEngine::undoprecheck() {
     job_->writers = &writers_;
     job_->pause = pause_;
     job_->reporter = &reporter_;
+    job_->embedded = state_.embedded;
     endedThreads_ = 0;
     WorkerStart start{job_, std::make_shared<const std::vector<RunRow>>(workrows(true)),
                       RowRange{0, state_.llistcount}};
@@ -542,14 +567,30 @@ void RunEngine::revertcompletion() {
         if (!newFiles.isEmpty() && !stopRequested_)
             host_.showMessage(newFiles);
     } else {
-        host_.setStatusText(QStringLiteral("Status : ") + plural(failed,
-                                                                 "File could not be Reverted",
-                                                                 "Files could not be Reverted"));
+        const int partial = partialfailures();
+        const int whole = failed - partial;
+        host_.setStatusText(
+            QStringLiteral("Status : ") +
+            (whole > 0
+                 ? plural(whole, "File could not be Reverted", "Files could not be Reverted")
+                 : plural(partial, "File Reverted only in Part", "Files Reverted only in Part")));
         if (!stopRequested_) {
-            QStringList lines{
-                plural(failed, "file could not be reverted:", "files could not be reverted:")};
-            for (const RunFailure& failure : state_.failures)
-                lines << failure.name + QStringLiteral(": ") + failure.reason;
+            QStringList lines;
+            // The files that got none of their dates back first, then those that got some.
+            for (const bool part : {false, true}) {
+                const int count = part ? partial : whole;
+                if (count == 0)
+                    continue;
+                if (!lines.isEmpty())
+                    lines << QString();
+                lines << (part ? plural(count, "file was reverted only in part:",
+                                        "files were reverted only in part:")
+                               : plural(count, "file could not be reverted:",
+                                        "files could not be reverted:"));
+                for (const RunFailure& failure : state_.failures)
+                    if (failure.partial == part)
+                        lines << failure.name + QStringLiteral(": ") + failure.reason;
+            }
             if (!newFiles.isEmpty())
                 lines << QString() << newFiles;
             const QStringList notes = skipnotes();
@@ -587,10 +628,12 @@ void RunEngine::clearworkarray() {
     state_.filelist.resize(-1, -1);
     state_.llistcount = -1;
     state_.runpaths.clear();
+    state_.embedded->clear();
     clearresults();
 }
 
 void RunEngine::clearresults() {
+    partlyChanged_.clear();
     state_.faillist.clear();
     state_.failures.clear();
     state_.skipped.clear();

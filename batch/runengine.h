@@ -61,6 +61,8 @@ struct RunFailure {
     QString path;
     QString name;
     QString reason;
+    // Some of the file's writes were done (the reason says which were not).
+    bool partial = false;
 };
 
 // The state of the run and the revert run. Main thread only; the workers get copies.
@@ -81,6 +83,9 @@ struct RunState {
     // The paths of the files that the runs took since gotprog was last cleared (the list
     // loaded into or cleared): what a revert writes back.
     QSet<QString> runpaths;
+    // What the runs since then have done to those files' embedded dates, with the snapshots
+    // that a revert puts back.
+    std::shared_ptr<EmbeddedDateRecord> embedded = std::make_shared<EmbeddedDateRecord>();
     // The paths, and the details, of the files that the last run or revert could not change.
     QStringList faillist;
     std::vector<RunFailure> failures;
@@ -160,10 +165,13 @@ private:
                      const QString& reason);
     void onRowSkipped(int k, int index, const QString& path, const QString& name,
                       const QString& reason);
+    void onRowPartlyChanged(int k, int index);
     // Each reason of the skipped writes once, in the order of the list.
     QStringList skipnotes() const;
     void clearresults();
     void sortfailures();
+    // How many of the failures are files that were changed in part.
+    int partialfailures() const;
     void onRangeDone(int k, bool flag);
     void onWorkerError(const QString& message);
     void onThreadEnded();
@@ -194,7 +202,8 @@ private:
     bool starting_ = false;
     bool stopRequested_ = false;
     int rowsBegun_ = 0;
-    int replacedFiles_ = 0; // by the last run or revert, through its embedded-date writes
+    QSet<int> partlyChanged_; // work-array rows of the last run or revert
+    int replacedFiles_ = 0;   // by the last run or revert, through its embedded-date writes
 };
 
 } // namespace qs

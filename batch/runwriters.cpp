@@ -17,8 +17,13 @@ ExifWriteResult MediaDateWriters::updateexiftooldatenonstore(const QString& path
     return qs::updateexiftooldatenonstore(path, date, worker);
 }
 
-ExifWriteResult MediaDateWriters::removeexifdates(const QString& path, qint64 worker) {
-    return qs::removeexifdates(path, worker);
+SnapshotResult MediaDateWriters::takedatesnapshot(const QString& path) {
+    return qs::takedatesnapshot(path);
+}
+
+RestoreResult MediaDateWriters::restoredatesnapshot(const QString& path,
+                                                    const DateSnapshot& snapshot, qint64 worker) {
+    return qs::restoredatesnapshot(path, snapshot, worker);
 }
 
 WriteResult MediaDateWriters::updatefiledate(const QString& path, const DateValue& creation,

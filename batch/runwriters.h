@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mediadates/datesnapshot.h"
 #include "mediadates/exifwriter.h"
 #include "mediadates/filesystemwriters.h"
 
@@ -19,8 +20,11 @@ public:
     virtual BackupResult makebackup(const QString& path, const QString& ibackuppath) = 0;
     virtual ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date,
                                                        qint64 worker) = 0;
-    // The revert of a file that had no embedded date at load: the dates a run wrote go again.
-    virtual ExifWriteResult removeexifdates(const QString& path, qint64 worker) = 0;
+    // Before the first embedded-date write of a file since the load: every date tag it holds.
+    virtual SnapshotResult takedatesnapshot(const QString& path) = 0;
+    // The revert of a file whose embedded dates a run wrote: the snapshot put back.
+    virtual RestoreResult restoredatesnapshot(const QString& path, const DateSnapshot& snapshot,
+                                              qint64 worker) = 0;
     virtual WriteResult updatefiledate(const QString& path, const DateValue& creation,
                                        const DateValue& modification) = 0;
     virtual WriteResult updatefiledatenew(const QString& path, const QString& creation,
@@ -37,7 +41,9 @@ public:
     BackupResult makebackup(const QString& path, const QString& ibackuppath) override;
     ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date,
                                                qint64 worker) override;
-    ExifWriteResult removeexifdates(const QString& path, qint64 worker) override;
+    SnapshotResult takedatesnapshot(const QString& path) override;
+    RestoreResult restoredatesnapshot(const QString& path, const DateSnapshot& snapshot,
+                                      qint64 worker) override;
     WriteResult updatefiledate(const QString& path, const DateValue& creation,
                                const DateValue& modification) override;
     WriteResult updatefiledatenew(const QString& path, const QString& creation,

@@ -158,9 +158,8 @@ QString toolFailure(const imagedestination::ToolReport& report) {
     return messages.isEmpty() ? text : text + u' ' + messages;
 }
 
-// Why the file may not be rewritten, empty when it may: the system's own answer for the
-// effective user, which for root is yes for every file, so a file that has no write bit for
-// anyone is refused as well; and a file with more than one name, which a new file would part.
+} // namespace
+
 QString unwritable(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
@@ -177,6 +176,8 @@ QString unwritable(const QString& path) {
         return imagedestination::hardLinksReason(info.st_nlink);
     return QString();
 }
+
+namespace {
 
 // The system's argument lists rewrite the file in place, which a kill can leave half
 // written: here exiftool writes a complete copy instead, which one rename puts in place.
@@ -421,71 +422,6 @@ ExifWriteResult toolRoute(const QString& path, std::time_t moment, const ZonedDa
     return result;
 }
 
-// The date tags that a removal takes out on the XMP and image-copy routes; on the tool routes
-// it takes out every date tag of the file.
-QStringList datesWrittenBy(ExifRoute route) {
-    if (route == ExifRoute::Xmp)
-        return kXmpRouteDates + QStringList{QStringLiteral("IPTC:DateCreated"),
-                                            QStringLiteral("IPTC:TimeCreated"),
-                                            QStringLiteral("XMP-xmp:CreateDate"),
-                                            QStringLiteral("XMP-xmp:ModifyDate")};
-    return kImageCopyDates;
-}
-
-// Every date tag that the route writes, emptied: exiftool removes a tag given no value, and
-// sets a video date of QuickTime's own boxes, which cannot be removed, back to zero, which is
-// what such a video without a date holds.
-ExifWriteResult removeDates(const QString& path, qint64 worker, ExifRoute route) {
-    ExifWriteResult result;
-    result.route = route;
-    const QString target = imagedestination::writeTarget(path);
-    result.detail = unwritable(target);
-    if (!result.detail.isEmpty()) {
-        result.outcome = WriteResult::Outcome::Failed;
-        return result;
-    }
-    const bool tool = route == ExifRoute::ToolPhoto || route == ExifRoute::ToolVideo;
-    QStringList tags;
-    QList<imagedestination::Change> removals;
-    if (tool) {
-        tags << QStringLiteral("time:all");
-    } else {
-        for (const QString& tag : datesWrittenBy(route)) {
-            tags << tag;
-            removals << imagedestination::Change{tag, QString()};
-        }
-    }
-    // exiftool makes no copy when it has nothing to take out (its "time" tags include the
-    // file system's own dates): such a file is left as it is.
-    const auto held = imagedestination::tagValues(target, tags);
-    if (std::all_of(held.keyBegin(), held.keyEnd(),
-                    [](const QString& tag) { return tag.startsWith(QStringLiteral("System:")); })) {
-        result.outcome = WriteResult::Outcome::Written;
-        result.detail = QStringLiteral("The file holds no date to take out.");
-        return result;
-    }
-    if (tool) {
-        const WriteResult written = writeWithTool(target, worker, [](const QString& file) {
-            return QStringList{places::pathArgument(file), QStringLiteral("-time:all="),
-                               QStringLiteral("-overwrite_original_in_place"),
-                               QStringLiteral("-m")};
-        });
-        result.outcome = written.outcome;
-        result.detail = written.detail;
-        return result;
-    }
-    try {
-        if (writeCopy(target, worker, removals, result) != CopyOutcome::Replaced)
-            return result;
-    } catch (const Error& error) {
-        result.outcome = WriteResult::Outcome::Failed;
-        result.detail = error.message() + QStringLiteral(" The file was left as it was.");
-        return result;
-    }
-    result.outcome = WriteResult::Outcome::Written;
-    return result;
-}
-
 // The route that writes the file at path, chosen by the end of its name; None, with the
 // reason in why, when nothing is written. The support folder is made first.
 ExifRoute routeFor(const QString& path, QString& why) {
@@ -545,12 +481,6 @@ ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& d
         break;
     }
     return result;
-}
-
-ExifWriteResult removeexifdates(const QString& path, qint64 worker) {
-    ExifWriteResult result;
-    const ExifRoute route = routeFor(path, result.detail);
-    return route == ExifRoute::None ? result : removeDates(path, worker, route);
 }
 
 void startengine() {

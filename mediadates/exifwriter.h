@@ -48,12 +48,10 @@ struct ExifWriteResult : WriteResult {
 // Throws qs::Error when exiftool cannot be started for a one-shot run.
 ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date, qint64 worker);
 
-// Takes out of the media file at path every date tag that updateexiftooldatenonstore writes on
-// its route, for a file that had no embedded date before a run gave it one: a removed tag is
-// gone, a QuickTime date of a video goes back to zero (no date). The file is replaced as by the
-// writer, under the same rules; nothing happens when exiftool is missing or the type is not
-// one the writer knows.
-ExifWriteResult removeexifdates(const QString& path, qint64 worker);
+// Why the file at path may not be rewritten, empty when it may: the system's own answer for
+// the effective user, which for root is yes for every file, so a file that has no write bit for
+// anyone is refused as well; and a file with more than one name, which a new file would part.
+QString unwritable(const QString& path);
 
 // Starts exiftool once, without waiting, so that it is warm when the workers need it. The
 // support folder is created when missing. Throws qs::Error when exiftool is there and cannot

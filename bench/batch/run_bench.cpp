@@ -76,7 +76,13 @@ public:
         result.outcome = qs::WriteResult::Outcome::Written;
         return result;
     }
-    qs::ExifWriteResult removeexifdates(const QString&, qint64) override { return {}; }
+    qs::SnapshotResult takedatesnapshot(const QString&) override {
+        return {qs::DateSnapshot{}, {}};
+    }
+    qs::RestoreResult restoredatesnapshot(const QString&, const qs::DateSnapshot&,
+                                          qint64) override {
+        return {};
+    }
     qs::WriteResult updatefiledate(const QString&, const qs::DateValue&,
                                    const qs::DateValue&) override {
         qs::pauseSeconds(qs::kFileDatePauseSeconds);
@@ -101,8 +107,12 @@ public:
         result.outcome = qs::WriteResult::Outcome::Written;
         return result;
     }
-    qs::ExifWriteResult removeexifdates(const QString&, qint64) override {
-        qs::ExifWriteResult result;
+    qs::SnapshotResult takedatesnapshot(const QString&) override {
+        return {qs::DateSnapshot{}, {}};
+    }
+    qs::RestoreResult restoredatesnapshot(const QString&, const qs::DateSnapshot&,
+                                          qint64) override {
+        qs::RestoreResult result;
         result.outcome = qs::WriteResult::Outcome::Written;
         return result;
     }

@@ -206,10 +206,10 @@ TEST_F(FileSafety, AFileListedUnderThreeNamesIsWrittenOncePerRun) {
         EXPECT_TRUE(QFileInfo(first).isSymLink() && QFileInfo(second).isSymLink());
     }
 
-    const int before = writesOf("exif");
+    const int before = writesOf("restore");
     revertAndWait();
     EXPECT_TRUE(engine.state().failures.empty()) << host.messages.join(u'\n').toStdString();
-    EXPECT_EQ(writesOf("exif"), before + 1);
+    EXPECT_EQ(writesOf("restore"), before + 1) << "the revert puts the file's dates back once";
     EXPECT_EQ(tagValue(target, QStringLiteral("DateTimeOriginal")),
               QStringLiteral("2019:05:06 07:08:09"));
 }

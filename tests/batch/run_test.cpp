@@ -110,8 +110,13 @@ TEST_F(StandInRun, MissingFileAndThrowingWriterDoNotStopTheRun) {
     EXPECT_EQ(state.faillist, (QStringList{paths[5], paths[9]}));
     ASSERT_EQ(state.failures.size(), 2u);
     EXPECT_EQ(state.failures[0].reason, QStringLiteral("The file is not there."));
+    // The file that got its file dates but not its embedded date says both, and counts as
+    // changed in part, not as one that could not be changed.
     EXPECT_EQ(state.failures[1].reason,
-              QStringLiteral("The embedded date was not written: exiftool could not be started."));
+              QStringLiteral("The embedded date was not written: exiftool could not be started. "
+                             "The file dates were set."));
+    EXPECT_FALSE(state.failures[0].partial);
+    EXPECT_TRUE(state.failures[1].partial);
     EXPECT_TRUE(list.gotprog);
     EXPECT_TRUE(host.listEnabled);
     EXPECT_TRUE(host.listVisible);
@@ -126,7 +131,8 @@ TEST_F(StandInRun, MissingFileAndThrowingWriterDoNotStopTheRun) {
     EXPECT_FALSE(window.runInProgress());
     EXPECT_EQ(window.statustext()->text(), QStringLiteral("Updating Dates On Photos ..."));
     EXPECT_EQ(window.thestatus()->text(),
-              QStringLiteral("All Done\n\n2 files could not be changed."));
+              QStringLiteral("All Done\n\n1 file could not be changed.\n1 file was changed "
+                             "only in part."));
     const QString details = window.resultdetails()->toPlainText();
     EXPECT_TRUE(details.startsWith(QStringLiteral("photo 05.jpg (") + paths[5] +
                                    QStringLiteral("): The file is not there.\nphoto 09.jpg (")))
@@ -270,15 +276,17 @@ TEST_F(StandInRun, EachFileIsBackedUpThenWrittenThenDatedAndKeepsItsOwnFailure) 
         for (const WriterCall& call : calls)
             if (call.path == path)
                 order << call.writer;
-        EXPECT_EQ(order, (QStringList{QStringLiteral("backup"), QStringLiteral("exif"),
-                                      QStringLiteral("filedate")}));
+        // The dates the file holds are kept before its first embedded-date write.
+        EXPECT_EQ(order, (QStringList{QStringLiteral("backup"), QStringLiteral("snapshot"),
+                                      QStringLiteral("exif"), QStringLiteral("filedate")}));
     }
     EXPECT_EQ(ended.size(), paths.size());
     EXPECT_TRUE(datedTooEarly.isEmpty()) << datedTooEarly.join(u' ').toStdString();
     ASSERT_EQ(engine.state().failures.size(), 1u);
     EXPECT_EQ(engine.state().failures[0].path, paths[5]);
     EXPECT_EQ(engine.state().failures[0].reason,
-              QStringLiteral("The embedded date was not written: exiftool could not be started."));
+              QStringLiteral("The embedded date was not written: exiftool could not be started. "
+                             "The file dates were set."));
 }
 
 TEST_F(StandInRun, BackupsWithoutAUsableFolderDoNotStart) {
@@ -367,9 +375,14 @@ TEST_F(StandInRun, AnErrorOfAnyKindInARowIsListedAndTheRunAndRevertGoOn) {
     EXPECT_EQ(writers.callsOf(QStringLiteral("filedate")).size(), 1);
     EXPECT_TRUE(host.uncaught.isEmpty());
 
+    // The revert puts back the embedded dates of the file that the run wrote.
+    writers.duringExif = [&](const QString& path) {
+        if (path == good)
+            throw 42;
+    };
     revertAndWait();
     ASSERT_EQ(engine.state().failures.size(), 1u);
-    EXPECT_EQ(engine.state().failures[0].path, odd);
+    EXPECT_EQ(engine.state().failures[0].path, good);
     EXPECT_EQ(writers.callsOf(QStringLiteral("filedatenew")).size(), 1);
 }
 
@@ -498,7 +511,8 @@ TEST_F(StandInRun, RunsAndRevertsWaitForEachOther) {
     EXPECT_TRUE(host.listEnabled);
     EXPECT_FALSE(host.busy);
     EXPECT_EQ(host.status, QStringLiteral("Status : Dates Reverted"));
-    EXPECT_EQ(writers.callsOf(QStringLiteral("exif")).size(), 14);
+    EXPECT_EQ(writers.callsOf(QStringLiteral("exif")).size(), 7);
+    EXPECT_EQ(writers.callsOf(QStringLiteral("restore")).size(), 7);
 }
 
 TEST_F(StandInRun, RevertWritesTheRowsOfTheLastRun) {
@@ -511,6 +525,7 @@ TEST_F(StandInRun, RevertWritesTheRowsOfTheLastRun) {
     runAndWait(false);
     host.selected = {0, 2};
     QFile::remove(paths[3]);
+    writers.notPutBack[paths[1]] = {QStringLiteral("RIFF:DateCreated")};
     const int before = int(writers.calls().size());
     QSignalSpy changes(&model, &MediaListModel::dataChanged);
     revertAndWait();
@@ -528,17 +543,19 @@ TEST_F(StandInRun, RevertWritesTheRowsOfTheLastRun) {
     // ... but only the files of the run are written back, file dates through datetack.
     const QList<WriterCall> after = writers.calls().mid(before);
     ASSERT_EQ(after.size(), 2);
-    EXPECT_EQ(after[0].writer, QStringLiteral("exif"));
+    EXPECT_EQ(after[0].writer, QStringLiteral("restore"));
     EXPECT_EQ(after[0].path, paths[1]);
-    EXPECT_EQ(after[0].value, QStringLiteral("2019:05:06 07:08:09"));
     EXPECT_EQ(after[0].worker, 1);
     EXPECT_EQ(after[1].writer, QStringLiteral("filedatenew"));
     EXPECT_EQ(after[1].value, QStringLiteral("'05/06/2019 07:08:09'|'05/06/2019 07:08:09'"));
-    // The missing file is reported.
-    EXPECT_EQ(engine.state().faillist, QStringList{paths[3]});
+    // The missing file is reported, and so are the dates that could not be put back.
+    EXPECT_EQ(engine.state().faillist, (QStringList{paths[1], paths[3]}));
     EXPECT_EQ(host.status, QStringLiteral("Status : 1 File could not be Reverted"));
     ASSERT_FALSE(host.messages.isEmpty());
-    EXPECT_TRUE(host.messages.last().contains(QStringLiteral("3.jpg: The file is not there.")));
+    EXPECT_EQ(host.messages.last(),
+              QStringLiteral("1 file could not be reverted:\n3.jpg: The file is not there.\n\n1 "
+                             "file was reverted only in part:\n1.jpg: These embedded dates could "
+                             "not be put back: RIFF:DateCreated. The file dates were set."));
     EXPECT_EQ(progresswindow().processinfo(0)->text(),
               QStringLiteral("Status : Reverting Dates on Photos"));
 
@@ -682,18 +699,6 @@ TEST_F(RealRun, BackupsKeepTheOriginalsAndNeverOverwriteOneAnother) {
     EXPECT_TRUE(progresswindow().thestatus()->text().endsWith(backups + QStringLiteral("/.")));
 }
 
-// The embedded dates that exiftool finds in a file, the file system's own left out.
-QStringList embeddedDates(const QString& path) {
-    QStringList dates;
-    const QString all =
-        QString::fromUtf8(exiftool({QStringLiteral("-time:all"), QStringLiteral("-a"),
-                                    QStringLiteral("-G1"), QStringLiteral("-s"), path}));
-    for (const QString& line : all.split(u'\n', Qt::SkipEmptyParts))
-        if (!line.startsWith(QStringLiteral("[System]")))
-            dates << line.simplified();
-    return dates;
-}
-
 TEST_F(RealRun, ARevertTakesOutTheDatesTheRunGaveFilesThatHadNone) {
     // A photo with metadata but no date, one of each of the other routes, and a video whose
     // dates are QuickTime's zero (1904): each read as having no embedded date.
@@ -710,13 +715,13 @@ TEST_F(RealRun, ARevertTakesOutTheDatesTheRunGaveFilesThatHadNone) {
                      kTarget);
         ASSERT_EQ(model.cell(model.rows() - 1, oexifgood), QStringLiteral("bad"))
             << path.toStdString();
-        before[path] = embeddedDates(path);
+        before[path] = dateTags(path);
     }
     runAndWait();
     ASSERT_TRUE(engine.state().failures.empty())
         << progresswindow().resultdetails()->toPlainText().toStdString();
     for (const QString& path : paths)
-        ASSERT_NE(embeddedDates(path), before[path]) << path.toStdString() << " got no date";
+        ASSERT_NE(dateTags(path), before[path]) << path.toStdString() << " got no date";
 
     // One that can no longer be written keeps the run's dates, and the revert says so.
     const QString locked = paths[2];
@@ -725,13 +730,14 @@ TEST_F(RealRun, ARevertTakesOutTheDatesTheRunGaveFilesThatHadNone) {
     ASSERT_EQ(engine.state().faillist, QStringList{locked})
         << host.messages.join(u'\n').toStdString();
     EXPECT_EQ(engine.state().failures[0].reason,
-              QStringLiteral("The embedded dates of the run were not taken out of the file: The "
-                             "file cannot be written: Permission denied"));
+              QStringLiteral("The embedded dates were not put back: The file cannot be written: "
+                             "Permission denied. The file dates were set."));
+    EXPECT_EQ(host.status, QStringLiteral("Status : 1 File Reverted only in Part"));
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
         if (path == locked)
             continue;
-        EXPECT_EQ(embeddedDates(path), before[path]);
+        EXPECT_EQ(dateTags(path), before[path]);
         EXPECT_EQ(filetimes::modificationTime(path),
                   timeOf(model.cell(model.findRowByPath(path), oModificationDate)));
     }
@@ -893,7 +899,10 @@ TEST_F(RealRun, SkippedEmbeddedDatesAreSaidOnceAndNotCountedAsFailures) {
     for (const QString& path : {photo, clip, raw})
         EXPECT_EQ(filetimes::modificationTime(path), timeOf(kLoaded)) << path.toStdString();
 
+    // Cleared and loaded anew, the photo is written again.
     model.removeAllRows();
+    engine.clearworkarray();
+    list.gotprog = false;
     addRow(photo, kLoaded, kTarget);
     runAndWait();
     EXPECT_TRUE(state.failures.empty());

@@ -63,12 +63,24 @@ ExifWriteResult RecordingWriters::updateexiftooldatenonstore(const QString& path
     return result;
 }
 
-ExifWriteResult RecordingWriters::removeexifdates(const QString& path, qint64 worker) {
-    record({QStringLiteral("exifremoval"), path, QString(), worker});
+SnapshotResult RecordingWriters::takedatesnapshot(const QString& path) {
+    record({QStringLiteral("snapshot"), path, QString(), 0});
     if (real_)
-        return writers_.removeexifdates(path, worker);
-    ExifWriteResult result;
+        return writers_.takedatesnapshot(path);
+    return {DateSnapshot{}, QString()};
+}
+
+RestoreResult RecordingWriters::restoredatesnapshot(const QString& path,
+                                                    const DateSnapshot& snapshot, qint64 worker) {
+    record({QStringLiteral("restore"), path, QString(), worker});
+    if (duringExif)
+        duringExif(path);
+    if (real_)
+        return writers_.restoredatesnapshot(path, snapshot, worker);
+    RestoreResult result;
     result.outcome = WriteResult::Outcome::Written;
+    if (const auto kept = notPutBack.find(path); kept != notPutBack.end())
+        result.notPutBack = kept->second;
     return result;
 }
 
@@ -133,11 +145,20 @@ void RunTest::addRow(const QString& path, const QStringList& loaded, const QStri
 }
 
 void RunTest::addLoadedRow(const QString& path, const QString& kind, const QString& target) {
+    addLoadedRow(path, kind);
+    setTargets(model.rows() - 1, target);
+}
+
+void RunTest::addLoadedRow(const QString& path, const QString& kind) {
     const filedates dates = getfiledate(path, kind);
-    addRow(
-        path,
-        {dates.creationdate.sqlText(), dates.modificationdate.sqlText(), dates.exifdate.sqlText()},
-        {target, target, target}, dates.exiftest);
+    const QStringList loaded{dates.creationdate.sqlText(), dates.modificationdate.sqlText(),
+                             dates.exifdate.sqlText()};
+    addRow(path, loaded, loaded, dates.exiftest);
+}
+
+void RunTest::setTargets(int row, const QString& target) {
+    for (const int cell : {sCreationDate, sModificationDate, sExifDate})
+        model.setCell(row, cell, target);
 }
 
 bool RunTest::waitFor(const std::function<bool()>& done, int ms) {

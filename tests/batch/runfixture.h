@@ -53,7 +53,7 @@ public:
 
 // One writer call as a stand-in or a counting writer saw it.
 struct WriterCall {
-    QString writer; // "backup", "exif", "exifremoval", "filedate", "filedatenew"
+    QString writer; // "backup", "snapshot", "exif", "restore", "filedate", "filedatenew"
     QString path;
     QString value; // the date text or texts
     qint64 worker = 0;
@@ -65,11 +65,13 @@ class RecordingWriters : public RunWriters {
 public:
     explicit RecordingWriters(bool real) : real_(real) {}
 
-    std::map<QString, QString> raiseFor; // path -> message of the qs::Error raised by exif
-    QSet<QString> failFileDates;         // paths whose file dates "fail"
-    QSet<QString> failBackups;           // paths whose backup copy "fails"
-    bool startFails = false;             // startengine raises
-    std::function<void(const QString& path)> duringExif; // runs inside the exif write
+    std::map<QString, QString> raiseFor;       // path -> message of the qs::Error raised by exif
+    QSet<QString> failFileDates;               // paths whose file dates "fail"
+    QSet<QString> failBackups;                 // paths whose backup copy "fails"
+    std::map<QString, QStringList> notPutBack; // path -> tags that its restore "cannot" put back
+    bool startFails = false;                   // startengine raises
+    // Runs inside the embedded-date write and inside the restore of a snapshot.
+    std::function<void(const QString& path)> duringExif;
 
     QList<WriterCall> calls() const;
     QList<WriterCall> callsOf(const QString& writer) const;
@@ -80,7 +82,9 @@ public:
     BackupResult makebackup(const QString& path, const QString& ibackuppath) override;
     ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date,
                                                qint64 worker) override;
-    ExifWriteResult removeexifdates(const QString& path, qint64 worker) override;
+    SnapshotResult takedatesnapshot(const QString& path) override;
+    RestoreResult restoredatesnapshot(const QString& path, const DateSnapshot& snapshot,
+                                      qint64 worker) override;
     WriteResult updatefiledate(const QString& path, const DateValue& creation,
                                const DateValue& modification) override;
     WriteResult updatefiledatenew(const QString& path, const QString& creation,
@@ -121,6 +125,10 @@ protected:
     // A row for the file as the loaders make it, its dates read at load by the date reader
     // (kind "pic" or "mov"), with the targets target.
     void addLoadedRow(const QString& path, const QString& kind, const QString& target);
+    // The same with the targets left as the loaders leave them: the dates read at load.
+    void addLoadedRow(const QString& path, const QString& kind);
+    // The three target dates of list row row (SQL date-time text).
+    void setTargets(int row, const QString& target);
     // Starts the run and waits for its completion (fails the test after a minute).
     void runAndWait(bool selectedall = true);
     void revertAndWait();

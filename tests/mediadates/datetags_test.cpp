@@ -38,7 +38,7 @@ QMap<QString, QString> jsonTags(const QStringList& arguments) {
 
 // Every date tag of the file (QuickTime dates read as UTC, shown on the local clock), with the
 // XMP toolkit's stamp and the IPTC digests.
-QMap<QString, QString> dateTags(const QString& path) {
+QMap<QString, QString> heldDateTags(const QString& path) {
     return jsonTags({QStringLiteral("-j"), QStringLiteral("-a"), QStringLiteral("-G1"),
                      QStringLiteral("-api"), QStringLiteral("QuickTimeUTC"),
                      QStringLiteral("-time:all"), QStringLiteral("-XMP-x:XMPToolkit"),
@@ -214,7 +214,7 @@ TEST_F(DateTags, AWriteSetsEveryDateTheFileHoldsAndTakesNoneAway) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = c.make(media.path(), QString::fromUtf8(c.name));
-        const QMap<QString, QString> before = dateTags(path);
+        const QMap<QString, QString> before = heldDateTags(path);
         ASSERT_GE(before.size(), 2);
 
         if (!c.decodes)
@@ -242,7 +242,7 @@ TEST_F(DateTags, AWriteSetsEveryDateTheFileHoldsAndTakesNoneAway) {
             app.linkRealExiftool();
         }
 
-        const QMap<QString, QString> after = dateTags(written);
+        const QMap<QString, QString> after = heldDateTags(written);
         const Evidence evidence = compare(before, after, c.listed);
         EXPECT_EQ(evidence.removed, QStringList());
         EXPECT_EQ(evidence.added, QStringList());

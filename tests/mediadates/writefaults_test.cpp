@@ -339,11 +339,6 @@ QStringList oneFileOfEachRoute(const WriteFaults& test, const QString& folder) {
             makeVideo(folder, QStringLiteral("clip.mp4"))};
 }
 
-ino_t inodeOf(const QString& path) {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
-
 QByteArray attribute(const QString& path, const char* name) {
     char value[256];
     const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);

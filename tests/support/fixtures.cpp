@@ -73,6 +73,18 @@ void writeTags(const QString& path, const QStringList& assignments) {
     exiftool(QStringList(assignments) << QStringLiteral("-overwrite_original") << path);
 }
 
+QStringList dateTags(const QString& path) {
+    QStringList dates;
+    const QString all = QString::fromUtf8(exiftool(
+        {QStringLiteral("-time:all"), QStringLiteral("-Photoshop:IPTCDigest"),
+         QStringLiteral("-XMP-x:XMPToolkit"), QStringLiteral("-a"), QStringLiteral("-G1"),
+         QStringLiteral("-s"), QStringLiteral("-api"), QStringLiteral("QuickTimeUTC"), path}));
+    for (const QString& line : all.split(u'\n', Qt::SkipEmptyParts))
+        if (!line.startsWith(QStringLiteral("[System]")))
+            dates << line.simplified();
+    return dates;
+}
+
 QString makeStill(const QString& folder, const QString& name, QSize size) {
     const QString path = folder + u'/' + name;
     const QString suffix = QFileInfo(name).suffix().toLower();
@@ -173,6 +185,12 @@ void setModificationTime(const QString& path, std::time_t when) {
     times[0].tv_nsec = 0;
     times[1] = times[0];
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_ino;
 }
 
 QStringList entries(const QString& folder) {

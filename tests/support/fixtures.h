@@ -27,6 +27,10 @@ QByteArray exiftool(const QStringList& arguments);
 QString tagValue(const QString& path, const QString& tag);
 // Writes tags, e.g. {"-ExifIFD:CreateDate=2019:05:06 07:08:09"}, in place.
 void writeTags(const QString& path, const QStringList& assignments);
+// Every embedded date and time tag of the file as exiftool prints it ("[Group] Tag : value",
+// every copy, video dates in local time with their offset), the file system's own left out,
+// followed by the IPTC digest and the XMP toolkit's stamp when the file has them.
+QStringList dateTags(const QString& path);
 
 // A two-second MP4, MOV or 3GP (by the name's extension) made by ffmpeg, with a creation time
 // such as "2019-05-06T07:08:09Z" when one is given.
@@ -69,6 +73,9 @@ void runTool(const QString& program, const QStringList& arguments);
 
 // Sets the modification time of a file (the access time too).
 void setModificationTime(const QString& path, std::time_t when);
+
+// The inode number of the file at path: a file rewritten through a copy gets a new one.
+ino_t inodeOf(const QString& path);
 
 // Every name in a folder, hidden ones included, sorted.
 QStringList entries(const QString& folder);
