@@ -1,7 +1,9 @@
 #include "mediadates/mediacheck.h"
+#include "tests/support/damaged.h"
 #include "tests/support/fixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -59,4 +61,19 @@ TEST(MediaCheck, TruncatedHeicFailsTheFullDecode) {
     const QString cut = dir.filePath(QStringLiteral("cut.heic"));
     writeAll(cut, bytes.left(bytes.size() - bytes.size() / 3));
     EXPECT_FALSE(ispicgood(cut, Decode::Full));
+}
+
+// A song passes under a video's name, by the name alone, and under its own name it is no
+// picture, cover or not.
+TEST(MediaCheck, SongsPassOnlyUnderVideoNames) {
+    QTemporaryDir dir;
+    for (const QString& song : makeMisnamedSongs(dir.path())) {
+        EXPECT_TRUE(ispicgood(song)) << song.toStdString();
+        const QFileInfo info(song);
+        for (const char* suffix : {".ogg", ".mp3", ".m4a"}) {
+            const QString renamed = dir.filePath(info.completeBaseName() + QLatin1String(suffix));
+            writeAll(renamed, readAll(song));
+            EXPECT_FALSE(ispicgood(renamed, Decode::Full)) << renamed.toStdString();
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "tests/medialist/listfixture.h"
 #include "tests/preview/mediafiles.h"
 #include "tests/support/appfolder.h"
+#include "tests/support/damaged.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,7 @@ protected:
 } // namespace
 
 TEST_F(ThumbnailCache, EntriesOfRealFiles) {
+    makeMisnamedSongs(media.path());
     struct Case {
         QString file;
         QSize size;
@@ -64,8 +66,11 @@ TEST_F(ThumbnailCache, EntriesOfRealFiles) {
         {makeStill(media.path(), QStringLiteral("still.JXL"), QSize(120, 160)), {89, 120}},
         {makeVideo(media.path(), QStringLiteral("clip.mp4")), {160, 119}},
         {makeVideo(media.path(), QStringLiteral("Clip Two.MOV")), {160, 119}},
+        // A song under a video's name shows its cover (190 x 142).
+        {path(QStringLiteral("song ogg cover as.mp4")), {160, 119}},
         // No frame: a blank picture fitted to 120 x 120.
         {makeJunk(media.path(), QStringLiteral("broken.mp4")), {120, 120}},
+        {path(QStringLiteral("song ogg as.mp4")), {120, 120}},
         // No picture: the blank 10 x 10 entry.
         {makeJunk(media.path(), QStringLiteral("letter.jpg")), {10, 10}},
     };
