@@ -312,6 +312,7 @@ const QStringList& damagedCorpus() {
     for (const QString& good : goods)
         corpus << makeDamagedCopies(good);
     corpus << makeWrongEndings(folder->path(), goods);
+    corpus << makeMisnamedSongs(folder->path());
     return corpus;
 }
 

@@ -39,8 +39,8 @@ QStringList makeMisnamedSongs(const QString& folder);
 inline constexpr int kCoverWidth = 190;
 inline constexpr int kCoverHeight = 142;
 
-// The whole corpus in one folder: the good files, their damaged copies and the wrong
-// endings. Made once per test program; tests that change files work on copies.
+// The whole corpus in one folder: the good files, their damaged copies, the wrong endings
+// and the misnamed songs. Made once per test program; tests that change files work on copies.
 const QStringList& damagedCorpus();
 
 // The media kind that the loaders give the date reader for a file name ("pic" or "mov").
