@@ -2,11 +2,13 @@
 #include "platform/videoframes.h"
 #include "preview/converters.h"
 #include "preview/fitrules.h"
+#include "preview/previewpicture.h"
 #include "preview/thumbnailcache.h"
 #include "tests/medialist/listfixture.h"
 #include "tests/preview/mediafiles.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/damaged.h"
+#include "tests/support/shapes.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +87,28 @@ TEST_F(ThumbnailCache, EntriesOfRealFiles) {
     // Names with spaces keep their base name.
     EXPECT_TRUE(thumbnailcachename(path(QStringLiteral("Clip Two.MOV")))
                     .startsWith(QStringLiteral("Clip Two-")));
+}
+
+// A HEIF photo shows its picture in the list and in the preview, whatever brands its file-type
+// box names.
+TEST_F(ThumbnailCache, HeifPhotosOfEveryBrandShowTheirPicture) {
+    for (const HeifBrands& shape : heifBrands()) {
+        SCOPED_TRACE(shape.name);
+        const QString photo = makeHeif(media.path(), shape);
+        loadpicturefile(photo);
+        const QImage thumbnail = entry(photo);
+        const QImage preview = loadpicture(photo);
+        if (shape.picture) {
+            // The decoder's thumbnail of 160 x 119, fitted.
+            EXPECT_EQ(thumbnail.size(), QSize(160, 118));
+            EXPECT_TRUE(showsBothHalves(thumbnail));
+            EXPECT_EQ(preview.size(), kHeifBrandsSize);
+            EXPECT_TRUE(showsBothHalves(preview));
+        } else {
+            EXPECT_EQ(thumbnail.size(), QSize(10, 10));
+            EXPECT_TRUE(preview.isNull());
+        }
+    }
 }
 
 TEST_F(ThumbnailCache, VideoFrameIsBoundedInTime) {
