@@ -2,6 +2,7 @@
 
 #include "platform/imagedecode.h"
 
+#include <QFile>
 #include <QSize>
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,9 @@
 namespace qs::heifdecoding {
 
 namespace {
+
+// The file-type box comes first in the file; a few dozen brands fit in this.
+constexpr qint64 kFileTypeBytes = 512;
 
 // More worker threads than this gain nothing on one picture: a wavefront keeps only so many
 // rows of coding blocks busy at once.
@@ -212,6 +216,37 @@ BoxSums boxSums(const uint8_t* plane, int stride, int width, int height, int col
 }
 
 } // namespace
+
+bool hasHeifBrand(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(kFileTypeBytes);
+    if (start.size() < 12 || start.mid(4, 4) != "ftyp")
+        return false;
+    const auto* data = reinterpret_cast<const uint8_t*>(start.constData());
+    const int size = int(start.size());
+    if (heif_check_filetype(data, size) != heif_filetype_no)
+        return true;
+    for (const char* brand : {"mif1", "msf1", "heic", "heix", "avif"})
+        if (heif_has_compatible_brand(data, size, brand) == 1)
+            return true;
+    return false;
+}
+
+Context readFile(const QString& path) {
+    Context none(nullptr, &heif_context_free);
+    if (!hasHeifBrand(path))
+        return none;
+    Context context(heif_context_alloc(), &heif_context_free);
+    if (!context)
+        return none;
+    prepare(context.get());
+    if (heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr)
+            .code != heif_error_Ok)
+        return none;
+    return context;
+}
 
 void prepare(heif_context* context) {
     static std::once_flag registered;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
+#include <memory>
 
 struct heif_context;
 struct heif_image_handle;
@@ -11,7 +13,23 @@ struct heif_image_handle;
 // with several worker threads (it decodes the rows of a picture coded for wavefront decoding in
 // parallel), and gives every context as many tile threads as the machine has cores. The
 // decoded pixels are the same as with libheif's own decoder: libde265 decodes them either way.
+// It also decides which files libheif is given to read.
 namespace qs::heifdecoding {
+
+// A libheif context that frees itself.
+using Context = std::unique_ptr<heif_context, void (*)(heif_context*)>;
+
+// Whether the file is one for libheif by its file-type box: an "ftyp" box whose main brand, or
+// one of its compatible brands, names a HEIF picture or picture sequence. libheif's own
+// heif_check_filetype looks at the main brand alone and is sure only of heic, heix and avif: it
+// is unsure of mif1, the main brand that many cameras and converters write, calls the sequence
+// brands unsupported and knows none of the brands that phones add, though it reads all of these
+// files when they hold a picture. Whether one does is for libheif to find out by reading it.
+bool hasHeifBrand(const QString& path);
+
+// The file read by libheif and prepared for decoding; none when it has no HEIF brand or libheif
+// cannot read it.
+Context readFile(const QString& path);
 
 // Registers the decoder with libheif (once, on the first call) and sets the context's tile
 // threads. Call it on every new context before decoding.

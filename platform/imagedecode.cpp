@@ -84,27 +84,7 @@ std::unique_ptr<QImageReader> qtReader(const QString& path) {
     return reader;
 }
 
-using HeifContext = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
 using HeifHandle = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
-
-HeifContext heifContext(const QString& path) {
-    HeifContext none(nullptr, &heif_context_free);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return none;
-    const QByteArray start = file.read(64);
-    if (heif_check_filetype(reinterpret_cast<const uint8_t*>(start.constData()),
-                            int(start.size())) != heif_filetype_yes_supported)
-        return none;
-    HeifContext context(heif_context_alloc(), &heif_context_free);
-    if (context)
-        heifdecoding::prepare(context.get());
-    if (!context ||
-        heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(), nullptr)
-                .code != heif_error_Ok)
-        return none;
-    return context;
-}
 
 HeifHandle heifPrimary(heif_context* context) {
     heif_image_handle* handle = nullptr;
@@ -141,7 +121,7 @@ QImage heifDecode(heif_image_handle* handle) {
 }
 
 QImage heifFirstImage(const QString& path) {
-    const HeifContext context = heifContext(path);
+    const heifdecoding::Context context = heifdecoding::readFile(path);
     if (!context)
         return {};
     const HeifHandle handle = heifPrimary(context.get());
@@ -149,7 +129,7 @@ QImage heifFirstImage(const QString& path) {
 }
 
 QImage heifThumbnail(const QString& path, int maxPixels) {
-    const HeifContext context = heifContext(path);
+    const heifdecoding::Context context = heifdecoding::readFile(path);
     if (!context)
         return {};
     const HeifHandle primary = heifPrimary(context.get());
@@ -250,7 +230,7 @@ QSize storedSize(const QString& path) {
             return jpegcodecs::jpegXlSize(path);
         if (const auto reader = qtReader(path))
             return reader->size();
-        const HeifContext context = heifContext(path);
+        const heifdecoding::Context context = heifdecoding::readFile(path);
         if (!context)
             return {};
         const HeifHandle handle = heifPrimary(context.get());

@@ -104,19 +104,12 @@ std::optional<bool> qtFirstImage(const QString& path, Decode depth) {
     return !reader.read().isNull();
 }
 
-std::optional<bool> heifFirstImage(const QByteArray& native, Decode depth) {
-    QFile file(QFile::decodeName(native));
-    if (!file.open(QIODevice::ReadOnly))
+// None for a file that is no HEIF file by its brands, so that the next decoder is asked.
+std::optional<bool> heifFirstImage(const QString& path, Decode depth) {
+    if (!heifdecoding::hasHeifBrand(path))
         return std::nullopt;
-    const QByteArray start = file.read(64);
-    if (heif_check_filetype(reinterpret_cast<const uint8_t*>(start.constData()),
-                            int(start.size())) != heif_filetype_yes_supported)
-        return std::nullopt;
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(),
-                                                                        &heif_context_free);
-    heifdecoding::prepare(context.get());
-    if (!context || heif_context_read_from_file(context.get(), native.constData(), nullptr).code !=
-                        heif_error_Ok)
+    const heifdecoding::Context context = heifdecoding::readFile(path);
+    if (!context)
         return false;
     heif_image_handle* handle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok)
@@ -158,10 +151,9 @@ bool hasFirstImage(const QString& path, Decode depth) {
                                            : !jpegcodecs::decodeJpegXl(path).isNull();
         if (const auto qt = qtFirstImage(path, depth))
             return *qt;
-        const QByteArray native = QFile::encodeName(path);
-        if (const auto heif = heifFirstImage(native, depth))
+        if (const auto heif = heifFirstImage(path, depth))
             return *heif;
-        return rawFirstImage(native, depth);
+        return rawFirstImage(QFile::encodeName(path), depth);
     } catch (...) {
         return false;
     }

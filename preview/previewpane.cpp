@@ -1,6 +1,7 @@
 #include "preview/previewpane.h"
 
 #include "medialist/medialistmodel.h"
+#include "platform/videoframes.h"
 #include "preview/fitrules.h"
 #include "preview/previewpicture.h"
 
@@ -33,6 +34,8 @@ constexpr QSize kPlayerSize(472, 250);
 constexpr int kStartVolume = 80;
 // The step of a video whose frame rate is not known.
 constexpr double kDefaultFrameRate = 30;
+// How long reading a video's header to see what it holds may take.
+constexpr std::chrono::milliseconds kHeaderLimit{5000};
 } // namespace
 
 namespace {
@@ -259,6 +262,15 @@ void PreviewPane::playvideo(const QString& path) {
     // Qt 6.4's FFmpeg backend crashes when it plays sound without an audio device, so the
     // sound goes out only where there is one.
     player_->setAudioOutput(QMediaDevices::audioOutputs().isEmpty() ? nullptr : audio_);
+    // Qt 6.4's FFmpeg backend takes a song's cover art for its video and, drawing it, divides
+    // by the cover's frame rate of zero, which brings the application down. A file whose only
+    // pictures are covers (a song under a video's name) plays without a picture: its sound.
+    if (videoframes::coversOnly(path, kHeaderLimit)) {
+        player_->setVideoSink(nullptr);
+        video_->videoSink()->setVideoFrame(QVideoFrame());
+    } else {
+        player_->setVideoSink(relay_);
+    }
     player_->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     player_->play();
 }

@@ -1,7 +1,10 @@
 #include "mediadates/mediacheck.h"
+#include "tests/support/damaged.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/shapes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -59,4 +62,31 @@ TEST(MediaCheck, TruncatedHeicFailsTheFullDecode) {
     const QString cut = dir.filePath(QStringLiteral("cut.heic"));
     writeAll(cut, bytes.left(bytes.size() - bytes.size() / 3));
     EXPECT_FALSE(ispicgood(cut, Decode::Full));
+}
+
+// A HEIF file passes when libheif reads a picture out of it, whatever brands its file-type box
+// names first: many cameras and converters write mif1 as the main brand, phones add brands of
+// their own, and an image sequence's brand can stand over a still picture.
+TEST(MediaCheck, HeifFilesPassUnderEveryBrandWithAPicture) {
+    QTemporaryDir dir;
+    for (const HeifBrands& shape : heifBrands()) {
+        const QString path = makeHeif(dir.path(), shape);
+        EXPECT_EQ(ispicgood(path), shape.picture) << shape.name;
+        EXPECT_EQ(ispicgood(path, Decode::Full), shape.picture) << shape.name;
+    }
+}
+
+// A song passes under a video's name, by the name alone, and under its own name it is no
+// picture, cover or not.
+TEST(MediaCheck, SongsPassOnlyUnderVideoNames) {
+    QTemporaryDir dir;
+    for (const QString& song : makeMisnamedSongs(dir.path())) {
+        EXPECT_TRUE(ispicgood(song)) << song.toStdString();
+        const QFileInfo info(song);
+        for (const char* suffix : {".ogg", ".mp3", ".m4a"}) {
+            const QString renamed = dir.filePath(info.completeBaseName() + QLatin1String(suffix));
+            writeAll(renamed, readAll(song));
+            EXPECT_FALSE(ispicgood(renamed, Decode::Full)) << renamed.toStdString();
+        }
+    }
 }

@@ -2,6 +2,8 @@
 #include "platform/imagedestination.h"
 #include "tests/medialist/listfixture.h"
 
+#include "tests/support/damaged.h"
+#include "tests/support/shapes.h"
 #include "tests/support/unprivileged.h"
 #include <QDir>
 #include <QFile>
@@ -180,6 +182,44 @@ TEST_F(FolderScan, KindAndDatesFollowTheScansOwnLists) {
     EXPECT_EQ(column(oexifgood), (QStringList{"good", "good", "good", "bad"}));
     EXPECT_EQ(model.cell(0, sExifDate), QStringLiteral("2019-05-06 07:08:09"));
     EXPECT_EQ(model.cell(3, sExifDate), model.cell(3, sCreationDate));
+}
+
+// A folder of a phone's pictures and a music player's songs: every HEIF photo is listed with
+// its embedded date, whatever brands its file-type box names, and a song under a video's name
+// is listed as a video without one.
+TEST_F(FolderScan, ListsHeifPhotosOfEveryBrandAndSongsUnderVideoNames) {
+    const QString root = makeFolder(QStringLiteral("root"));
+    QStringList photos;
+    for (const HeifBrands& shape : heifBrands()) {
+        makeHeif(root, shape);
+        if (shape.picture)
+            photos << QString::fromUtf8(shape.name);
+    }
+    QStringList songs;
+    for (const QString& song : makeMisnamedSongs(root)) {
+        const QString name = QFileInfo(song).fileName();
+        if (std::any_of(state.p.begin(), state.p.end(), [&](const QString& end) {
+                return name.endsWith(end, Qt::CaseInsensitive);
+            }))
+            songs << name;
+    }
+    host.thumbnails = true;
+    scan(root);
+    QStringList expected = photos + songs;
+    expected.sort();
+    EXPECT_EQ(sortedNames(), expected);
+    for (int row = 0; row < model.rows(); ++row) {
+        const QString name = model.cell(row, iFilename);
+        SCOPED_TRACE(name.toStdString());
+        if (photos.contains(name)) {
+            EXPECT_EQ(model.cell(row, oexifgood), QStringLiteral("good"));
+            EXPECT_EQ(model.cell(row, sExifDate), QStringLiteral("2019-05-06 07:08:09"));
+        } else {
+            EXPECT_EQ(model.cell(row, oexifgood), QStringLiteral("bad"));
+            EXPECT_EQ(model.cell(row, sExifDate), model.cell(row, sCreationDate));
+        }
+    }
+    EXPECT_EQ(host.eventsOf(QStringLiteral("thumbnail:")).size(), expected.size());
 }
 
 TEST_F(FolderScan, NamesThatAreHardOnCommandLinesKeepTheirOwnDates) {

@@ -2,6 +2,7 @@
 #include "preview/fitrules.h"
 #include "preview/previewpane.h"
 #include "tests/preview/mediafiles.h"
+#include "tests/support/damaged.h"
 #include "tests/support/shapes.h"
 
 #include <QFile>
@@ -240,4 +241,35 @@ TEST_F(PreviewPaneTest, ShowsTheShapesThatCamerasWrite) {
             EXPECT_TRUE(showsBothHalves(frame.toImage()));
         }
     }
+}
+// A song under a video's name plays as a video without a picture: its cover is no video, and
+// handing it to the player as one brings the application down. A video after it shows its
+// frames again.
+TEST_F(PreviewPaneTest, ASongUnderAVideoNamePlaysItsSoundAndTheNextVideoItsPictures) {
+    auto* forward = pane.findChild<QToolButton*>(QStringLiteral("videoplayerstepforward"));
+    auto* back = pane.findChild<QToolButton*>(QStringLiteral("videoplayerstepback"));
+    ASSERT_NE(forward, nullptr);
+    ASSERT_NE(back, nullptr);
+    for (const QString& song : makeMisnamedSongs(media.path())) {
+        SCOPED_TRACE(QFileInfo(song).fileName().toStdString());
+        pane.Dopreviewrow(addrow(song));
+        ASSERT_TRUE(waitplaying());
+        EXPECT_TRUE(videoshown());
+        EXPECT_EQ(tab.label(), QString::fromLatin1(kVideoTabLabel));
+        QTest::qWait(200);
+        forward->click();
+        back->click();
+        pane.player()->play();
+        EXPECT_TRUE(waitplaying());
+        EXPECT_EQ(pane.player()->error(), QMediaPlayer::NoError);
+    }
+    auto* view = pane.findChild<QVideoWidget*>(QStringLiteral("videoplayerview"));
+    ASSERT_NE(view, nullptr);
+    QSize frame;
+    const QObject receiver;
+    QObject::connect(view->videoSink(), &QVideoSink::videoFrameChanged, &receiver,
+                     [&](const QVideoFrame& shown) { frame = shown.size(); });
+    pane.Dopreviewrow(addrow(makeVideo(media.path(), QStringLiteral("after.mp4"))));
+    ASSERT_TRUE(waitplaying());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame == QSize(160, 120); }, 10000)) << frame;
 }

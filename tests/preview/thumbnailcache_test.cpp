@@ -2,10 +2,13 @@
 #include "platform/videoframes.h"
 #include "preview/converters.h"
 #include "preview/fitrules.h"
+#include "preview/previewpicture.h"
 #include "preview/thumbnailcache.h"
 #include "tests/medialist/listfixture.h"
 #include "tests/preview/mediafiles.h"
 #include "tests/support/appfolder.h"
+#include "tests/support/damaged.h"
+#include "tests/support/shapes.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +52,7 @@ protected:
 } // namespace
 
 TEST_F(ThumbnailCache, EntriesOfRealFiles) {
+    makeMisnamedSongs(media.path());
     struct Case {
         QString file;
         QSize size;
@@ -64,8 +68,11 @@ TEST_F(ThumbnailCache, EntriesOfRealFiles) {
         {makeStill(media.path(), QStringLiteral("still.JXL"), QSize(120, 160)), {89, 120}},
         {makeVideo(media.path(), QStringLiteral("clip.mp4")), {160, 119}},
         {makeVideo(media.path(), QStringLiteral("Clip Two.MOV")), {160, 119}},
+        // A song under a video's name shows its cover (190 x 142).
+        {path(QStringLiteral("song ogg cover as.mp4")), {160, 119}},
         // No frame: a blank picture fitted to 120 x 120.
         {makeJunk(media.path(), QStringLiteral("broken.mp4")), {120, 120}},
+        {path(QStringLiteral("song ogg as.mp4")), {120, 120}},
         // No picture: the blank 10 x 10 entry.
         {makeJunk(media.path(), QStringLiteral("letter.jpg")), {10, 10}},
     };
@@ -80,6 +87,28 @@ TEST_F(ThumbnailCache, EntriesOfRealFiles) {
     // Names with spaces keep their base name.
     EXPECT_TRUE(thumbnailcachename(path(QStringLiteral("Clip Two.MOV")))
                     .startsWith(QStringLiteral("Clip Two-")));
+}
+
+// A HEIF photo shows its picture in the list and in the preview, whatever brands its file-type
+// box names.
+TEST_F(ThumbnailCache, HeifPhotosOfEveryBrandShowTheirPicture) {
+    for (const HeifBrands& shape : heifBrands()) {
+        SCOPED_TRACE(shape.name);
+        const QString photo = makeHeif(media.path(), shape);
+        loadpicturefile(photo);
+        const QImage thumbnail = entry(photo);
+        const QImage preview = loadpicture(photo);
+        if (shape.picture) {
+            // The decoder's thumbnail of 160 x 119, fitted.
+            EXPECT_EQ(thumbnail.size(), QSize(160, 118));
+            EXPECT_TRUE(showsBothHalves(thumbnail));
+            EXPECT_EQ(preview.size(), kHeifBrandsSize);
+            EXPECT_TRUE(showsBothHalves(preview));
+        } else {
+            EXPECT_EQ(thumbnail.size(), QSize(10, 10));
+            EXPECT_TRUE(preview.isNull());
+        }
+    }
 }
 
 TEST_F(ThumbnailCache, VideoFrameIsBoundedInTime) {

@@ -154,6 +154,28 @@ QByteArray riffWithLongDateChunk() {
     return riff;
 }
 
+// A picture as a FLAC picture block in base64, the METADATA_BLOCK_PICTURE comment in which Ogg
+// files carry their covers: ffmpeg cannot mux a picture stream into Ogg, but writes the comment.
+QString pictureComment(const QByteArray& picture, const QByteArray& mime, QSize size) {
+    QByteArray block;
+    const auto number = [&block](quint32 value) {
+        char bytes[4];
+        qToBigEndian<quint32>(value, bytes);
+        block.append(bytes, 4);
+    };
+    number(3); // the front cover
+    number(quint32(mime.size()));
+    block += mime;
+    number(0); // no description
+    number(quint32(size.width()));
+    number(quint32(size.height()));
+    number(24); // bits per pixel
+    number(0);  // colours of an indexed picture
+    number(quint32(picture.size()));
+    block += picture;
+    return QString::fromLatin1(block.toBase64());
+}
+
 } // namespace
 
 QStringList makeGoodMedia(const QString& folder) {
@@ -235,6 +257,50 @@ QStringList makeWrongEndings(const QString& folder, const QStringList& goods) {
     return made;
 }
 
+QStringList makeMisnamedSongs(const QString& folder) {
+    const QSize coverSize(kCoverWidth, kCoverHeight);
+    const QString jpeg = makeImage(folder, QStringLiteral(".cover.jpg"), coverSize);
+    const QString png = makeImage(folder, QStringLiteral(".cover.png"), coverSize);
+    const QStringList sine{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                           QStringLiteral("sine=duration=3")};
+    const QStringList withCover{QStringLiteral("-map"),           QStringLiteral("0"),
+                                QStringLiteral("-map"),           QStringLiteral("1"),
+                                QStringLiteral("-c:v"),           QStringLiteral("copy"),
+                                QStringLiteral("-disposition:v"), QStringLiteral("attached_pic")};
+    const QString opus = QStringLiteral("libopus");
+    const QString ogg =
+        ffmpegFile(folder, QStringLiteral(".song-cover.ogg"),
+                   sine + QStringList{QStringLiteral("-c:a"), opus, QStringLiteral("-metadata"),
+                                      QStringLiteral("METADATA_BLOCK_PICTURE=") +
+                                          pictureComment(readAll(jpeg), "image/jpeg", coverSize)});
+    const QString mp3 =
+        ffmpegFile(folder, QStringLiteral(".song-cover.mp3"),
+                   sine + QStringList{QStringLiteral("-i"), png} + withCover +
+                       QStringList{QStringLiteral("-c:a"), QStringLiteral("libmp3lame")});
+    const QString m4a = ffmpegFile(folder, QStringLiteral(".song-cover.m4a"),
+                                   sine + QStringList{QStringLiteral("-i"), jpeg} + withCover +
+                                       QStringList{QStringLiteral("-c:a"), QStringLiteral("aac")});
+    const QString bare = ffmpegFile(folder, QStringLiteral(".song.ogg"),
+                                    sine + QStringList{QStringLiteral("-c:a"), opus});
+    const std::pair<QString, const char*> renamed[] = {
+        {ogg, "song ogg cover as.mp4"}, {ogg, "song ogg cover as.mov"},
+        {ogg, "song ogg cover as.m4v"}, {ogg, "song ogg cover as.3gp"},
+        {ogg, "song ogg cover as.avi"}, {mp3, "song mp3 cover as.mp4"},
+        {mp3, "song mp3 cover as.avi"}, {m4a, "song m4a cover as.mov"},
+        {m4a, "song m4a cover as.m4v"}, {bare, "song ogg as.mp4"},
+        {bare, "song ogg as.3gp"},
+    };
+    QStringList made;
+    for (const auto& [from, to] : renamed) {
+        const QString path = folder + u'/' + QString::fromUtf8(to);
+        writeAll(path, readAll(from));
+        made << path;
+    }
+    for (const QString& source : {jpeg, png, ogg, mp3, m4a, bare})
+        QFile::remove(source);
+    return made;
+}
+
 const QStringList& damagedCorpus() {
     static std::unique_ptr<QTemporaryDir> folder;
     static QStringList corpus;
@@ -246,6 +312,7 @@ const QStringList& damagedCorpus() {
     for (const QString& good : goods)
         corpus << makeDamagedCopies(good);
     corpus << makeWrongEndings(folder->path(), goods);
+    corpus << makeMisnamedSongs(folder->path());
     return corpus;
 }
 

@@ -30,8 +30,17 @@ QStringList makeDamagedCopies(const QString& good);
 // whose date chunk declares more bytes than a reader's buffer holds.
 QStringList makeWrongEndings(const QString& folder, const QStringList& goods);
 
-// The whole corpus in one folder: the good files, their damaged copies and the wrong
-// endings. Made once per test program; tests that change files work on copies.
+// Songs as a music folder holds them, under the names of videos (.mp4, .mov, .m4v, .3gp, .avi):
+// Opus in Ogg with its cover in a METADATA_BLOCK_PICTURE comment, MP3 with an ID3 picture
+// (PNG), AAC in MP4 with a cover atom, and Opus without a cover. FFmpeg shows a cover as a
+// video stream marked as an attached picture. Names with "cover" have one: a 190 x 142
+// picture (makeImage's), to be found again in a frame.
+QStringList makeMisnamedSongs(const QString& folder);
+inline constexpr int kCoverWidth = 190;
+inline constexpr int kCoverHeight = 142;
+
+// The whole corpus in one folder: the good files, their damaged copies, the wrong endings
+// and the misnamed songs. Made once per test program; tests that change files work on copies.
 const QStringList& damagedCorpus();
 
 // The media kind that the loaders give the date reader for a file name ("pic" or "mov").

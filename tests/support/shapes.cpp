@@ -104,11 +104,13 @@ void alphaJpegXl(const QString& path, QSize size) {
     ffmpegStill(path, size, true, QStringLiteral("rgba"), QStringLiteral("libjxl"));
 }
 // heif-enc takes a PNG: with alpha the HEIC gets an alpha plane, from 16 bits a 10-bit picture.
-void heic(const QString& path, const QImage& source) {
+void heic(const QString& path, const QImage& source, bool avif = false) {
     const QString png = path + QStringLiteral(".source.png");
     save(source, png);
-    runTool(QStringLiteral("heif-enc"),
-            {QStringLiteral("-q"), QStringLiteral("80"), QStringLiteral("-o"), path, png});
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("80")};
+    if (avif)
+        arguments << QStringLiteral("-A");
+    runTool(QStringLiteral("heif-enc"), arguments + QStringList{QStringLiteral("-o"), path, png});
     QFile::remove(png);
 }
 void alphaHeic(const QString& path, QSize size) {
@@ -161,6 +163,39 @@ const std::vector<PhotoShape>& photoShapes() {
 QString makePhoto(const QString& folder, const PhotoShape& shape) {
     const QString path = folder + u'/' + QString::fromUtf8(shape.name);
     shape.make(path, shape.size);
+    return path;
+}
+
+const std::vector<HeifBrands>& heifBrands() {
+    static const std::vector<HeifBrands> shapes{
+        {"heic.heic", "heicmif1heicmiaf", true},
+        // The main brand of many cameras and converters.
+        {"mif1.heic", "mif1mif1heicmiaf", true},
+        {"heic compatible only.heic", "MiHEheicMiHEmiaf", true},
+        // An image sequence's brand over a file that holds a still picture as well.
+        {"sequence still.heic", "msf1msf1mif1heic", true},
+        {"avif.avif", "avifavifmif1miaf", true},
+        {"mif1.avif", "mif1avifmif1miaf", true},
+        {"video brands.heic", "isomisomiso2mp41", false},
+    };
+    return shapes;
+}
+
+QString makeHeif(const QString& folder, const HeifBrands& shape) {
+    const QString path = folder + u'/' + QString::fromUtf8(shape.name);
+    heic(path, qtSplit(kHeifBrandsSize, QImage::Format_RGB32),
+         path.endsWith(QStringLiteral(".avif")));
+    // exiftool writes only into files whose brands it knows.
+    writeTags(path, {QStringLiteral("-ExifIFD:CreateDate=") + QLatin1String(kHeifBrandsDate)});
+    // heif-enc writes a file-type box of 28 bytes: size, "ftyp", the main brand, the minor
+    // version and three compatible brands. Brands of the same number fit in its place.
+    QByteArray bytes = readAll(path);
+    const QByteArray brands(shape.brands);
+    EXPECT_EQ(brands.size(), 16) << shape.name;
+    EXPECT_EQ(bytes.left(8), QByteArray::fromHex("0000001c") + "ftyp") << shape.name;
+    bytes.replace(8, 4, brands.left(4));
+    bytes.replace(16, 12, brands.mid(4));
+    writeAll(path, bytes);
     return path;
 }
 

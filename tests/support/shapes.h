@@ -48,6 +48,20 @@ QString makePhoto(const QString& folder, const PhotoShape& shape);
 QColor leftOf(Look look);
 QColor rightOf(Look look);
 
+// HEIF files under the brands that cameras, phones and converters put in their file-type box:
+// heif-enc's split picture, a HEIC or an AVIF, with the Exif date kHeifBrandsDate (its
+// DateTimeDigitized), and then its main brand and its three compatible brands replaced. libheif's
+// own file-type check answers by the main brand alone and is sure only of heic, heix and avif.
+struct HeifBrands {
+    const char* name;   // the file name; one ending in .avif is made as an AVIF
+    const char* brands; // the main brand, then the three compatible ones: 16 letters
+    bool picture;       // whether it holds a picture that libheif reads
+};
+const std::vector<HeifBrands>& heifBrands();
+inline constexpr QSize kHeifBrandsSize(190, 142);
+inline constexpr const char* kHeifBrandsDate = "2019:05:06 07:08:09";
+QString makeHeif(const QString& folder, const HeifBrands& shape);
+
 // The colours at a quarter and three quarters of the width in the given row (the last one
 // when row is negative).
 QColor leftSide(const QImage& image, int row = -1);
