@@ -3,7 +3,6 @@
 #include "app/about.h"
 #include "app/menubarfix.h"
 #include "app/updatecheck.h"
-#include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "daterescue/daterescuemodule.h"
 #include "mainwindow/mainmodule.h"
@@ -292,7 +291,6 @@ void endapplication() {
     delete daterescue::existingdaterescuemodule();
     delete existingaboutwindow();
     delete existingmainmodule();
-    delete existingprogresswindow();
     delete appinstance();
 }
 

@@ -103,8 +103,9 @@ struct RunState {
 };
 
 // The date-change run and the revert run: the main window's toolbar calls it; it builds the
-// work array, starts the worker threads, shows their progress in the progress window and ends
-// the run on the main thread once every worker has ended. Main thread only.
+// work array, starts the worker threads, tells how far they have got and ends the run on the
+// main thread once every worker has ended. It touches no window: what the progress window shows
+// comes from its signals, which the window connects to. Main thread only.
 class RunEngine : public QObject {
     Q_OBJECT
 
@@ -155,6 +156,27 @@ public:
     void stopAndWait();
 
 signals:
+    // What the progress window shows of a run (a revert run tells only its first worker's
+    // line and bar). Worker k is 0 to 3.
+    // The window comes up above the main window, without waiting, or goes.
+    void progressShown();
+    void progressHidden();
+    // A run is in progress: the window stays up until it has ended.
+    void runInProgressChanged(bool running);
+    // The heading (statustext).
+    void headingChanged(const QString& text);
+    // Worker k's line (processinfo, processinfo1, ...) and bar (theprogress, ...): its text,
+    // whether the pair is shown, the bar's range from 0 and its value.
+    void workerLineChanged(int k, const QString& text);
+    void workerShown(int k, bool shown);
+    void workerMaximumChanged(int k, int maximum);
+    void workerValueChanged(int k, int value);
+    // The result of a run (thestatus) and what else the user must know of it (the files that
+    // could not be changed, the notes); both empty at a run's start.
+    void resultChanged(const QString& message, const QString& details);
+    // The Close button (closebtn), shown once the run is over.
+    void closeShown(bool shown);
+
     // The completion of a run, and the end of a revert run, have run.
     void runCompleted();
     void revertCompleted();
@@ -183,6 +205,9 @@ private:
     void completion();
     void revertcompletion();
     void pause(double seconds);
+    // Worker k's bar: its maximum, kept so that a value never goes past it; its value.
+    void setWorkerMaximum(int k, int maximum);
+    void setWorkerValue(int k, int value);
     void copyrows(const std::vector<int>& taken);
     std::vector<RunRow> workrows(bool loadedAsTargets) const;
     QString resultdetails() const;
@@ -202,6 +227,8 @@ private:
     bool starting_ = false;
     bool stopRequested_ = false;
     int rowsBegun_ = 0;
+    // The maximum of each worker's bar, as the progress window was last told it.
+    std::array<int, kRunWorkers> barMaximum_{100, 100, 100, 100};
     QSet<int> partlyChanged_; // work-array rows of the last run or revert
     int replacedFiles_ = 0;   // by the last run or revert, through its embedded-date writes
 };

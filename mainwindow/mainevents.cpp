@@ -2,9 +2,9 @@
 // and context menu, the per-file panel and the date command page.
 #include "mainwindow/mainmodule.h"
 
-#include "batch/commandcontrols.h"
 #include "batch/runengine.h"
 #include "controls/opendialogs.h"
+#include "mainwindow/commandcontrols.h"
 #include "mainwindow/windowshell.h"
 #include "mediadates/datetexts.h"
 #include "medialist/extensionlists.h"
@@ -610,10 +610,6 @@ bool MainModule::backupEnabled() const {
 
 QString MainModule::backupFolderText() const {
     return ui_->backupfolder->text();
-}
-
-QWidget* MainModule::progressParent() const {
-    return const_cast<MainModule*>(this);
 }
 
 void MainModule::showMessage(const QString& text) {

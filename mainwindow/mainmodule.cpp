@@ -1,13 +1,13 @@
 #include "mainwindow/mainmodule.h"
 
-#include "batch/commandcontrols.h"
-#include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "batch/runwriters.h"
 #include "controls/opendialogs.h"
 #include "mainwindow/accessiblewindow.h"
+#include "mainwindow/commandcontrols.h"
 #include "mainwindow/listdelegate.h"
 #include "mainwindow/maintoolbar.h"
+#include "mainwindow/progresswindow.h"
 #include "mainwindow/windowshell.h"
 #include "medialist/dropacceptance.h"
 #include "medialist/filetypes.h"
@@ -78,6 +78,9 @@ MainModule::MainModule(QWidget* parent)
     installaccessiblemenus();
     ui_->setupUi(this);
     engine_ = new RunEngine(model_, state_, *this, *writers_, this);
+    // Made before the list is first cleared, which writes into it, and hidden until a run.
+    progress_ = new ProgressWindow(this);
+    progress_->follow(*engine_);
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     preview_ = new PreviewPane(model_, *this, ui_->previewcontainer);
@@ -187,8 +190,7 @@ void MainModule::Event_Opening() {
     ui_->backupfolder->setText(restoredBackupFolder(
         preferences::readText(QString::fromLatin1(kSaveInKey)).value_or(QString())));
     list_.clearlist();
-    if (ProgressWindow* progress = existingprogresswindow())
-        progress->hide();
+    progress_->hide();
     list_.updatecounter();
     updateabout();
     windowShell().closeAbout();
@@ -360,11 +362,11 @@ void MainModule::selectPropertyPage(int page) {
 }
 
 void MainModule::setWorkerStatus(int worker, const QString& text) {
-    progresswindow().processinfo(worker)->setText(labeltext(text));
+    progress_->processinfo(worker)->setText(labeltext(text));
 }
 
 void MainModule::setWorkerProgress(int worker, int value) {
-    progresswindow().theprogress(worker)->setValue(value);
+    progress_->theprogress(worker)->setValue(value);
 }
 
 void MainModule::resetPreviewAndPanel() {

@@ -30,6 +30,7 @@ namespace qs {
 class DateEntry;
 class DropAcceptance;
 class MediaDateWriters;
+class ProgressWindow;
 class RunEngine;
 class TimeEntry;
 
@@ -76,6 +77,8 @@ public:
     QToolBar* toolbar() const { return toolbar_; }
 
     RunEngine& engine() { return *engine_; }
+    // The progress window of the main window: it shows the runs of engine() above this window.
+    ProgressWindow& progresswindow() { return *progress_; }
     // Stops every thread that the window's parts started and waits until each has ended: the
     // workers of a run (with their step threads) and the revert thread finish the file that they
     // are writing, the readers the read or thumbnail in progress. The quit calls it before
@@ -174,7 +177,6 @@ public:
     bool multithreadEnabled() const override;
     bool backupEnabled() const override;
     QString backupFolderText() const override;
-    QWidget* progressParent() const override;
     void showMessage(const QString& text) override;
 
     // PreviewHost.
@@ -214,6 +216,7 @@ private:
     std::unique_ptr<DropAcceptance> drops_;
     std::unique_ptr<MediaDateWriters> writers_;
     RunEngine* engine_ = nullptr;
+    ProgressWindow* progress_ = nullptr;
     PreviewPane* preview_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QTimer* Timer1 = nullptr;

@@ -3,10 +3,10 @@
 // away until they end, a drop waits for them, and a confirmed quit ends them between two files.
 #include "app/app.h"
 
-#include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "daterescue/daterescuemodule.h"
 #include "mainwindow/mainmodule.h"
+#include "mainwindow/progresswindow.h"
 #include "medialist/extensionlists.h"
 #include "medialist/readahead.h"
 #include "platform/filetimes.h"
@@ -151,7 +151,7 @@ protected:
             }
         });
         closer.start(5);
-        ProgressWindow& progress = progresswindow();
+        ProgressWindow& progress = main->progresswindow();
         const auto started = [&](const char* name) {
             if (progress.statustext()->text() != QLatin1String("-"))
                 ran << QString::fromLatin1(name);

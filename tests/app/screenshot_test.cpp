@@ -3,9 +3,9 @@
 #include "app/about.h"
 #include "app/app.h"
 
-#include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "mainwindow/mainmodule.h"
+#include "mainwindow/progresswindow.h"
 #include "medialist/extensionlists.h"
 #include "platform/pause.h"
 #include "platform/preferences.h"
@@ -81,7 +81,7 @@ TEST(ScreenshotTour, MainWindowPagesAndAbout) {
     shoot("progress-running");
     done.wait(60000);
     shoot("progress-done");
-    progresswindow().hide();
+    window->progresswindow().hide();
     window->engine().setPause({});
     window->resize(1260, 860);
     shoot("main-large");

@@ -1,6 +1,7 @@
 #include "controls/dateentries.h"
 #include "platform/errors.h"
 #include "tests/daterescue/rescuefixture.h"
+#include "tests/support/labels.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "mainwindow/mainmodule.h"
 #include "mainwindow/windowshell.h"
 
-#include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "controls/dateentries.h"
+#include "mainwindow/progresswindow.h"
 #include "mediadates/datetexts.h"
 #include "medialist/extensionlists.h"
 #include "platform/filetimes.h"
@@ -14,6 +14,7 @@
 #include "tests/mainwindow/dialogs.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/labels.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -270,8 +271,7 @@ TEST_F(MainEventsTest, GuardedCommandsWaitForARunAndARevert) {
         window->NSToolbarChangeSelNow_Action();
         window->NSToolbarrevertchange_Action();
         EXPECT_EQ(window->model().rows(), 2);
-        EXPECT_EQ(existingprogresswindow() == nullptr || !existingprogresswindow()->isVisible(),
-                  true);
+        EXPECT_FALSE(window->progresswindow().isVisible());
         window->NSToolbarUnSelectAll_Action(); // not guarded
         EXPECT_FALSE(view()->selectionModel()->hasSelection());
     }
@@ -615,12 +615,12 @@ TEST_F(MainEventsTest, NamesShowAsTheyAreInEveryLabel) {
     window->updateall_Pressed();
     QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
     window->NSToolbarChangeNow_Action();
-    QLabel* line = progresswindow().processinfo(0);
+    QLabel* line = window->progresswindow().processinfo(0);
     ASSERT_TRUE(test::waitUntil([&] { return line->text().startsWith("Processing"); }));
     EXPECT_TRUE(test::showsAsItIs(line, "Processing " + name));
     ASSERT_TRUE(done.wait(120000));
     EXPECT_TRUE(
-        test::showsAsItIs(progresswindow().thestatus(),
+        test::showsAsItIs(window->progresswindow().thestatus(),
                           "All Done\n\nA Backup of the Original Photos and Videos can be found "
                           "in " +
                               backups + "."));
@@ -660,7 +660,7 @@ TEST_F(MainEventsTest, TheProgressWindowsLinesAreHeardAsTheyShow) {
     });
     QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
     window->NSToolbarChangeNow_Action();
-    ProgressWindow& progress = progresswindow();
+    ProgressWindow& progress = window->progresswindow();
     ASSERT_TRUE(
         test::waitUntil([&] { return progress.processinfo(0)->text() == "Processing a.jpg"; }));
     EXPECT_EQ(heard(progress.processinfo(0)), "Processing a.jpg");
