@@ -29,16 +29,6 @@ namespace qs {
 
 namespace {
 App* theApp = nullptr;
-
-// The Date Rescue window behind the menu commands and the quit.
-class DateRescueWindow : public DateRescueAccess {
-public:
-    void show() override { daterescue::showdaterescuemodule(); }
-    void closeIfOpen() override { daterescue::closedaterescuemodule(); }
-    void clearlist() override { daterescue::daterescuemodule()->clearlist(); }
-    void loadfiles() override { daterescue::daterescuemodule()->loadfiles(); }
-    void loadfolders() override { daterescue::daterescuemodule()->loadfolders(); }
-};
 } // namespace
 
 QString websiteurl() {
@@ -58,22 +48,13 @@ QString websiteurl() {
 App::App()
     : menubar_(
           std::make_unique<MenuBarFix>([this](const QString& item) { return dispatchMenu(item); })),
-      updatecheck_(new UpdateCheck(this)), daterescue_(std::make_unique<DateRescueWindow>()) {
+      updatecheck_(new UpdateCheck(this)), rescue_(busystate(), *this) {
     theApp = this;
     setWindowShell(this);
     busystate().clearStop();
-    // The Date Rescue window shows the same menus, reads and writes the same currentpath
-    // and hands its errors to the same handler.
-    daterescue::setmenubarbuilder([this](QMainWindow* window) { menubar_->install(window); });
-    daterescue::setcurrentpath([this] { return currentpath; },
-                               [this](const QString& path) { currentpath = path; });
-    daterescue::seterrorhandler(&handleUncaughtError);
 }
 
 App::~App() {
-    daterescue::setmenubarbuilder({});
-    daterescue::setcurrentpath({}, {});
-    daterescue::seterrorhandler({});
     setWindowShell(nullptr);
     if (theApp == this)
         theApp = nullptr;
@@ -94,10 +75,6 @@ void App::setVersionData(int major, int minor, int bug, int nonRelease, int stag
     Copyright = copyright;
     Version = version;
     Description = description;
-}
-
-void App::setDateRescue(std::unique_ptr<DateRescueAccess> access) {
-    daterescue_ = access ? std::move(access) : std::make_unique<DateRescueAccess>();
 }
 
 void App::addMenuHandler(const QString& item, std::function<bool()> handler) {
@@ -127,7 +104,7 @@ bool App::dispatchMenu(const QString& item) {
     try {
         return (*handler)();
     } catch (...) {
-        handleUncaughtError(std::current_exception());
+        qs::handleUncaughtError(std::current_exception());
         return true;
     }
 }
@@ -160,7 +137,7 @@ void App::CheckforUpdates(bool show) {
 }
 
 bool App::_fClearListItem_Action() {
-    daterescue_->clearlist();
+    rescue_.window()->clearlist();
     return true;
 }
 
@@ -186,12 +163,12 @@ bool App::_ContactSupportItem_Action() {
 }
 
 bool App::_fLoadFilesItem_Action() {
-    daterescue_->loadfiles();
+    rescue_.window()->loadfiles();
     return true;
 }
 
 bool App::_fLoadFoldersItem_Action() {
-    daterescue_->loadfolders();
+    rescue_.window()->loadfolders();
     return true;
 }
 
@@ -226,11 +203,15 @@ void App::closeAbout() {
 }
 
 void App::closeDateRescue() {
-    daterescue_->closeIfOpen();
+    rescue_.close();
 }
 
 void App::showDateRescue() {
-    daterescue_->show();
+    rescue_.show();
+}
+
+void App::handleUncaughtError(std::exception_ptr error) {
+    qs::handleUncaughtError(error);
 }
 
 void App::installMenuBar(QMainWindow* window) {
@@ -288,7 +269,6 @@ void endapplication() {
     keptexiftool::endAll();
     // The windows, the main window after those that reach it, then the application object that
     // they ask for what lies above them.
-    delete daterescue::existingdaterescuemodule();
     delete existingaboutwindow();
     delete existingmainmodule();
     delete appinstance();

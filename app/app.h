@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/daterescueaccess.h"
+#include "daterescue/daterescuemodule.h"
 #include "mainwindow/windowshell.h"
 
 #include <QCoreApplication>
@@ -29,9 +29,9 @@ inline constexpr const char* kManualName = "Quillstamp.pdf";
 QString websiteurl();
 
 // The application object: the values that the windows share through it, the version
-// data, the menu-handler table, the opening step, the quit sequence and the shell that
-// the main window asks for what lies above it.
-class App : public QObject, public WindowShell {
+// data, the menu-handler table, the opening step, the quit sequence, Date Rescue's state and
+// the shell that the main window and the Date Rescue window ask for what lies above them.
+class App : public QObject, public WindowShell, public RescueShell {
     Q_OBJECT
 public:
     App();
@@ -57,8 +57,7 @@ public:
 
     MenuBarFix& menubar() { return *menubar_; }
     UpdateCheck& updatecheck() { return *updatecheck_; }
-    void setDateRescue(std::unique_ptr<DateRescueAccess> access);
-    DateRescueAccess& daterescue() { return *daterescue_; }
+    DateRescue& daterescue() { return rescue_; }
 
     // The menu-handler table: item name to handler, in the order of registration.
     void _ApplicationAddMenuHandlers();
@@ -102,11 +101,13 @@ public:
     void showDateRescue() override;
     void installMenuBar(QMainWindow* window) override;
     void quitApplication() override;
+    // RescueShell, beside the WindowShell members of the same names.
+    void handleUncaughtError(std::exception_ptr error) override;
 
 private:
     std::unique_ptr<MenuBarFix> menubar_;
     UpdateCheck* updatecheck_;
-    std::unique_ptr<DateRescueAccess> daterescue_;
+    DateRescue rescue_;
     QHash<QString, std::function<bool()>> handlers_;
     QStringList handlerOrder_;
     QList<std::function<void()>> quitSteps_;

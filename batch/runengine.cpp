@@ -65,7 +65,7 @@ void RunEngine::setWorkerValue(int k, int value) {
 }
 
 void RunEngine::startRun(bool selectedall) {
-    startRun(selectedall, BusyClaim(Busy::Running));
+    startRun(selectedall, BusyClaim(list_.busy, Busy::Running));
 }
 
 void RunEngine::startRun(bool selectedall, BusyClaim claim) {
@@ -593,7 +593,7 @@ void RunEngine::revertcompletion() {
 }
 
 void RunEngine::revertChanges() {
-    BusyClaim claim(Busy::Reverting);
+    BusyClaim claim(list_.busy, Busy::Reverting);
     if (!claim)
         return;
     claim_ = std::move(claim);
@@ -612,7 +612,7 @@ void RunEngine::revertChanges() {
 }
 
 void RunEngine::clearworkarray() {
-    if (!busystate().isIdle())
+    if (!list_.busy.isIdle())
         return;
     state_.filelist.resize(-1, -1);
     state_.llistcount = -1;

@@ -67,11 +67,15 @@ struct RunFailure {
 
 // The state of the run and the revert run. Main thread only; the workers get copies.
 struct RunState {
+    explicit RunState(const BusyState& state) : busy(&state) {}
+
+    // The application's busy state, which a run and a revert run hold while they are at work.
+    const BusyState* busy;
     // A date-change run is in progress: from its start to its completion. A view of the
     // application's busy state, which the run holds meanwhile.
-    bool isrunning() const { return busystate().is(Busy::Running); }
+    bool isrunning() const { return busy->is(Busy::Running); }
     // "Revert Changes" is at work: from the list's reset until the revert thread has ended.
-    bool isreverting() const { return busystate().is(Busy::Reverting); }
+    bool isreverting() const { return busy->is(Busy::Reverting); }
     // The run takes all rows (Change All Now) or only the selected ones (Change Selected Only).
     bool selectedall = true;
     // The work array of the last run or revert run: list cells 0 to 11 of each row that it
@@ -216,7 +220,7 @@ private:
     MainState& list_;
     RunHost& host_;
     RunWriters& writers_;
-    RunState state_;
+    RunState state_{list_.busy};
     // The busy state while a run or a revert is in progress.
     BusyClaim claim_;
     RunPause pause_;

@@ -47,7 +47,7 @@ int targetcell(DateKind kind) {
 } // namespace
 
 bool MainModule::isbusy() const {
-    return !busystate().isIdle();
+    return !state_.busy.isIdle();
 }
 
 void MainModule::connectcommands() {
@@ -155,7 +155,7 @@ QStringList MainModule::typefiltermenuitems() {
 
 void MainModule::NSToolbarLoadFolders_Action() {
     // Held while the type menu is open: its event loop must not start another command.
-    BusyClaim claim(Busy::Loading);
+    BusyClaim claim(state_.busy, Busy::Loading);
     if (!claim)
         return;
     state_.loadfoldertype = QString::fromLatin1(kIncludeAllSupportedFileTypes);
@@ -193,7 +193,7 @@ void MainModule::NSToolbarChangeSelNow_Action() {
 void MainModule::runstart(bool selectedall) {
     // Held from here on: the confirmation is a modal question, and a command started in its
     // event loop would run before this one.
-    BusyClaim claim(Busy::Running);
+    BusyClaim claim(state_.busy, Busy::Running);
     if (!claim)
         return;
     if (state_.isdirty && currentrow() >= 0)

@@ -211,7 +211,7 @@ private:
 
     std::unique_ptr<Ui::mainmodule> ui_;
     MediaListModel model_;
-    MainState state_;
+    MainState state_{busystate()};
     MediaList list_;
     std::unique_ptr<DropAcceptance> drops_;
     std::unique_ptr<MediaDateWriters> writers_;

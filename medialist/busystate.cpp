@@ -34,13 +34,16 @@ BusyState& busystate() {
     return state;
 }
 
-BusyClaim::BusyClaim(Busy kind) : kind_(busystate().claim(kind) ? kind : Busy::Idle) {}
+BusyClaim::BusyClaim(BusyState& state, Busy kind)
+    : state_(&state), kind_(state.claim(kind) ? kind : Busy::Idle) {}
 
-BusyClaim::BusyClaim(BusyClaim&& other) noexcept : kind_(std::exchange(other.kind_, Busy::Idle)) {}
+BusyClaim::BusyClaim(BusyClaim&& other) noexcept
+    : state_(other.state_), kind_(std::exchange(other.kind_, Busy::Idle)) {}
 
 BusyClaim& BusyClaim::operator=(BusyClaim&& other) noexcept {
     if (this != &other) {
         release();
+        state_ = other.state_;
         kind_ = std::exchange(other.kind_, Busy::Idle);
     }
     return *this;
@@ -48,7 +51,7 @@ BusyClaim& BusyClaim::operator=(BusyClaim&& other) noexcept {
 
 void BusyClaim::release() {
     if (kind_ != Busy::Idle)
-        busystate().release(std::exchange(kind_, Busy::Idle));
+        state_->release(std::exchange(kind_, Busy::Idle));
 }
 
 } // namespace qs

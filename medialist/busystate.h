@@ -50,7 +50,7 @@ BusyState& busystate();
 class BusyClaim {
 public:
     BusyClaim() = default;
-    explicit BusyClaim(Busy kind);
+    BusyClaim(BusyState& state, Busy kind);
     ~BusyClaim() { release(); }
     BusyClaim(BusyClaim&& other) noexcept;
     BusyClaim& operator=(BusyClaim&& other) noexcept;
@@ -63,6 +63,7 @@ public:
     void release();
 
 private:
+    BusyState* state_ = nullptr;
     Busy kind_ = Busy::Idle;
 };
 

@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
     QTemporaryDir backups;
 
     qs::MediaListModel model;
-    qs::MainState list;
+    qs::BusyState busy;
+    qs::MainState list(busy);
     BenchHost host;
     host.folder = backups.path();
     qs::MediaDateWriters real;

@@ -89,13 +89,13 @@ protected:
             QStringLiteral("while [ -e '%1' ]; do sleep 0.02; done\nsleep 0.03").arg(gate()));
         folder.linkBuiltDatetack();
         preferences::writeText(kWebsiteKey, test::closedSite());
-        daterescue::setdialogs(dialogs);
         app = startapplication();
+        app->daterescue().setDialogs(dialogs);
         app->endEventLoop = [this](int status) { ended << status; };
         main = mainmodule();
         // Thumbnails on, as a user has them: the readers build them beside every command.
         main->findChild<QCheckBox*>(QStringLiteral("loadpreviewcheck"))->setChecked(true);
-        rescue = daterescue::daterescuemodule();
+        rescue = app->daterescue().window();
         // The plain messages of the main window are answered and kept.
         QObject::connect(&answerer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -109,7 +109,6 @@ protected:
     ~BusyTest() override {
         QFile::remove(gate());
         endapplication();
-        daterescue::setdialogs(nullptr);
     }
 
     QString gate() const { return media.filePath(QStringLiteral("gate")); }

@@ -129,8 +129,9 @@ protected:
     explicit RunTest(bool realWriters = false);
 
     QTemporaryDir media;
+    BusyState busy;
     MediaListModel model;
-    MainState list;
+    MainState list{busy};
     RecordingRunHost host;
     RecordingWriters writers;
     RunEngine engine{model, list, host, writers};

@@ -265,7 +265,7 @@ TEST_F(MainEventsTest, GuardedCommandsWaitForARunAndARevert) {
     add("a.jpg");
     add("b.jpg");
     for (Busy busy : {Busy::Running, Busy::Reverting}) {
-        BusyClaim claim(busy);
+        BusyClaim claim(window->state().busy, busy);
         select({0, 1});
         window->NSToolbarClearList_Action();
         window->NSToolbarChangeSelNow_Action();

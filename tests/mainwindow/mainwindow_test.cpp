@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, LoadFilesThroughTheRealDialogFillsTheView) {
 }
 
 TEST_F(MainWindowTest, LoadFilesDoesNothingDuringARun) {
-    BusyClaim run(Busy::Running);
+    BusyClaim run(window->state().busy, Busy::Running);
     bool asked = false;
     test::onModalDialog("openfiles", [&](QWidget* modal) {
         asked = true;

@@ -129,7 +129,8 @@ public:
 TEST(ProgressWindowFollowing, ShowsTheRunOfItsEngine) {
     QTemporaryDir media;
     MediaListModel model;
-    MainState list;
+    BusyState busy;
+    MainState list{busy};
     PlainRunHost host;
     DoneWriters writers;
     RunEngine engine(model, list, host, writers);
