@@ -29,11 +29,6 @@ void BusyState::release(Busy kind) {
         current_ = Busy::Idle;
 }
 
-BusyState& busystate() {
-    static BusyState state;
-    return state;
-}
-
 BusyClaim::BusyClaim(BusyState& state, Busy kind)
     : state_(&state), kind_(state.claim(kind) ? kind : Busy::Idle) {}
 

@@ -2,6 +2,7 @@
 // a load, a run, a revert and a fix of the Date Rescue window each keep every other command
 // away until they end, a drop waits for them, and a confirmed quit ends them between two files.
 #include "app/app.h"
+#include "app/session.h"
 
 #include "batch/runengine.h"
 #include "daterescue/daterescuemodule.h"
@@ -89,10 +90,12 @@ protected:
             QStringLiteral("while [ -e '%1' ]; do sleep 0.02; done\nsleep 0.03").arg(gate()));
         folder.linkBuiltDatetack();
         preferences::writeText(kWebsiteKey, test::closedSite());
-        app = startapplication();
+        session = std::make_unique<Session>();
+        session->open();
+        app = &session->app();
         app->daterescue().setDialogs(dialogs);
         app->endEventLoop = [this](int status) { ended << status; };
-        main = mainmodule();
+        main = &session->mainwindow();
         // Thumbnails on, as a user has them: the readers build them beside every command.
         main->findChild<QCheckBox*>(QStringLiteral("loadpreviewcheck"))->setChecked(true);
         rescue = app->daterescue().window();
@@ -108,7 +111,7 @@ protected:
     }
     ~BusyTest() override {
         QFile::remove(gate());
-        endapplication();
+        session.reset();
     }
 
     QString gate() const { return media.filePath(QStringLiteral("gate")); }
@@ -211,6 +214,7 @@ protected:
     QTemporaryDir media;
     test::AppFolder folder;
     std::shared_ptr<QuietDialogs> dialogs = std::make_shared<QuietDialogs>();
+    std::unique_ptr<Session> session;
     App* app = nullptr;
     MainModule* main = nullptr;
     daterescuemodule* rescue = nullptr;
@@ -236,7 +240,7 @@ TEST_F(BusyTest, CommandsWaitForALoad) {
     EXPECT_TRUE(sent);
     EXPECT_EQ(ran, QStringList());
     EXPECT_EQ(main->model().rows(), 4);
-    ASSERT_TRUE(test::waitUntil([&] { return busystate().isIdle(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return session->busy().isIdle(); }));
 }
 
 TEST_F(BusyTest, CommandsWaitForARun) {

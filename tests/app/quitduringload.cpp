@@ -13,6 +13,7 @@
 // off included). The last line of standard output tells how far the load had come.
 #include "app/app.h"
 #include "app/menubarfix.h"
+#include "app/session.h"
 #include "mainwindow/mainmodule.h"
 #include "medialist/busystate.h"
 #include "medialist/extensionlists.h"
@@ -23,6 +24,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
@@ -61,10 +63,11 @@ int main(int argc, char** argv) {
     bool asked = false;
     bool duringLoad = false;
     int appArgc = 1;
-    const int status = qs::appmain(appArgc, argv, [&] {
-        qs::MainModule* main = qs::existingmainmodule();
+    const int status = qs::appmain(appArgc, argv, [&](qs::Session& session) {
+        qs::MainModule* main = &session.mainwindow();
         qs::ReadAhead* readers = main->medialist().readAhead();
-        if (readers == nullptr || !main->thumbnailsEnabled()) {
+        const auto* thumbnails = main->findChild<QCheckBox*>(QStringLiteral("loadpreviewcheck"));
+        if (readers == nullptr || !thumbnails->isChecked()) {
             QCoreApplication::exit();
             return;
         }
@@ -86,13 +89,13 @@ int main(int argc, char** argv) {
             while (inside.load() == 0)
                 qs::pauseSeconds(0.005);
             asked = true;
-            duringLoad = qs::busystate().is(qs::Busy::Loading);
+            duringLoad = session.busy().is(qs::Busy::Loading);
             rows = main->model().rows();
             answerYes();
             if (closeBox)
                 main->close();
             else
-                qs::appinstance()->menubar().item(QStringLiteral("QuitMenu"))->trigger();
+                session.app().menubar().item(QStringLiteral("QuitMenu"))->trigger();
         });
         // The type filter that Load Folders leaves behind, so that a dropped folder is scanned.
         main->state().p =

@@ -12,6 +12,7 @@
 #include "platform/pause.h"
 #include "platform/places.h"
 #include "tests/mainwindow/dialogs.h"
+#include "tests/mainwindow/testsession.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/labels.h"
@@ -40,11 +41,11 @@ namespace {
 
 class MainEventsTest : public ::testing::Test {
 protected:
-    void SetUp() override { window = mainmodule(); }
-    void TearDown() override {
-        window->engine().stopAndWait();
-        delete existingmainmodule();
+    void SetUp() override {
+        session = std::make_unique<test::TestSession>();
+        window = session->window();
     }
+    void TearDown() override { session.reset(); }
     template <class T> T* control(const char* name) {
         return window->findChild<T*>(QString::fromLatin1(name));
     }
@@ -68,6 +69,7 @@ protected:
     QString cell(int row, int column) { return window->model().cell(row, column); }
 
     QTemporaryDir media;
+    std::unique_ptr<test::TestSession> session;
     MainModule* window = nullptr;
 };
 
@@ -284,11 +286,10 @@ TEST(MainOpeningTest, EmptiesRawPreviewAndKeepsTheCacheAndTheBookmark) {
     test::writeAll(support + "/raw_preview/inner/old.tif", "x");
     test::writeAll(support + "/temppic/kept.jpg", "x");
     test::writeAll(support + "/scopedfolder.sf", "/backups/");
-    MainModule* window = mainmodule();
+    test::TestSession session;
     EXPECT_TRUE(QDir(support + "/raw_preview").isEmpty());
     EXPECT_TRUE(QFile::exists(support + "/temppic/kept.jpg"));
     EXPECT_TRUE(QFile::exists(support + "/scopedfolder.sf"));
-    delete window;
 }
 
 // Modification time of a file, as the file system holds it.
