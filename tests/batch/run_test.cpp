@@ -255,7 +255,7 @@ TEST_F(StandInRun, EachFileIsBackedUpThenWrittenThenDatedAndKeepsItsOwnFailure) 
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const std::lock_guard lock(mutex);
         ended << path;
-        // Read without detaching: the workers record their calls meanwhile.
+        // The workers record their calls meanwhile.
         const QList<WriterCall> calls = writers.calls();
         for (const WriterCall& call : std::as_const(calls))
             if (call.writer == QLatin1String("filedate") && call.path == path)

@@ -13,7 +13,12 @@ namespace qs::test {
 
 QList<WriterCall> RecordingWriters::calls() const {
     std::lock_guard lock(mutex_);
-    return calls_;
+    // A copy of its own: a shared one would let a worker's next record take the list for
+    // unshared (Qt reads the share count without ordering) and move the calls out from under
+    // the reader on another thread.
+    QList<WriterCall> copy = calls_;
+    copy.detach();
+    return copy;
 }
 
 QList<WriterCall> RecordingWriters::callsOf(const QString& writer) const {
