@@ -4,6 +4,7 @@
 #include "daterescue/rescueextensions.h"
 #include "mediadates/filesystemwriters.h"
 #include "medialist/filetypes.h"
+#include "medialist/folderitems.h"
 #include "medialist/medialist.h"
 #include "medialist/openfilters.h"
 #include "platform/errors.h"
@@ -264,8 +265,10 @@ void daterescuemodule::loadfiles() {
     const QStringList chosen = dialogs_->chooseFiles(this, QString::fromLatin1(kLoadFilesPrompt),
                                                      startfolder(), daterescueopenfilters());
     pause_(kLoadPauseSeconds);
+    // A name that is not valid UTF-8 comes as text that may name another file: left out.
     for (const QString& path : chosen)
-        rows_.append(path);
+        if (namesonefile(path))
+            rows_.append(path);
 }
 
 void daterescuemodule::loadfolders() {
@@ -280,6 +283,8 @@ void daterescuemodule::loadfolders() {
     const bool subfolders = dialogs_->ask(this, subfolderquestion());
     ProgressWheel1()->setVisible(true);
     pause_(kLoadPauseSeconds);
+    if (!namesonefile(folder))
+        return;
     shell_.setCurrentPath(folder);
     loadrecursive(folder, subfolders);
 }
@@ -298,24 +303,32 @@ void daterescuemodule::scanfolder(const QString& folder, bool subfolders, Entere
         !entered.insert({info.st_dev, info.st_ino}).second)
         return;
     // The names as the folder lists them, taken before any sub-folder is entered, so a deep
-    // tree holds no open folder per level.
-    const QStringList names = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // tree holds no open folder per level. A name that is not valid UTF-8 (or a link that leads
+    // to such a path) has no text of its own: its text may be another file's path, whose dates
+    // the fix would then set, so the item is passed over.
+    const std::vector<QByteArray> names = nativenames(folder);
+    QByteArray nativefolder = QFile::encodeName(folder);
+    if (!nativefolder.endsWith('/'))
+        nativefolder += '/';
     qint64 counter = 0;
-    for (const QString& name : names) {
+    for (const QByteArray& name : names) {
         if (busy_.stopRequested())
             return;
         ++counter;
-        QFileInfo item(QDir(folder).filePath(name));
-        if (item.isSymLink()) {
+        QByteArray native = nativefolder + name;
+        QFileInfo item(QFile::decodeName(native));
+        bool faithful = isfaithfulname(name);
+        if (faithful && item.isSymLink()) {
             // A link counts as the item it leads to; a dangling one as nothing.
-            const QString target = item.canonicalFilePath();
-            item = target.isEmpty() ? QFileInfo() : QFileInfo(target);
+            native = resolvednative(native);
+            faithful = isfaithfulname(native);
+            item = native.isEmpty() ? QFileInfo() : QFileInfo(QFile::decodeName(native));
         }
-        if (item.isDir()) {
+        if (faithful && item.isDir()) {
             if (subfolders)
                 scanfolder(item.filePath(), true, entered);
-        } else if (item.isFile() && endsWithAny(item.fileName(), rescuescanextensions())) {
+        } else if (faithful && item.isFile() &&
+                   endsWithAny(item.fileName(), rescuescanextensions())) {
             rows_.append(item.filePath());
         }
         if (counter >= kRescueScanPauseEvery && counter % kRescueScanPauseEvery == 0)
@@ -334,6 +347,9 @@ void daterescuemodule::filelisting_DropObject(const QList<QUrl>& items) {
         const QString path = QDir::cleanPath(url.toLocalFile());
         const QFileInfo item(path);
         shell_.setCurrentPath(path);
+        // Its text names the item only when the URL's bytes are valid UTF-8.
+        if (!isfaithfulname(nativelocalpath(url)))
+            continue;
         if (item.isDir() &&
             !item.fileName().endsWith(QStringLiteral(".APP"), Qt::CaseInsensitive)) {
             loadrecursive(path, true);

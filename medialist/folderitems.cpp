@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <cstdlib>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -40,6 +41,27 @@ bool namesonefile(const QString& path) {
         folder += u'/' + part;
     }
     return true;
+}
+
+std::vector<QByteArray> nativenames(const QString& folder) {
+    std::vector<QByteArray> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
+                                            &::closedir);
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+QByteArray resolvednative(const QByteArray& native) {
+    std::unique_ptr<char, void (*)(void*)> resolved(::realpath(native.constData(), nullptr),
+                                                    &std::free);
+    return resolved ? QByteArray(resolved.get()) : QByteArray();
 }
 
 QByteArray nativelocalpath(const QUrl& url) {

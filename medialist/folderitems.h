@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <vector>
 
 // How the loaders look at the items of a folder.
 namespace qs {
@@ -17,6 +18,11 @@ bool isfaithfulname(const QByteArray& native);
 // that holds U+FFFD is, in its folder, the text of a name that is not valid UTF-8 or of more
 // than one name. True when no name there reads so (the path then names nothing).
 bool namesonefile(const QString& path);
+// The native names in a folder, in the order in which the folder lists them, without "." and
+// "..". A folder that cannot be read lists nothing.
+std::vector<QByteArray> nativenames(const QString& folder);
+// The native path, links followed, of what a native path leads to; empty when it leads nowhere.
+QByteArray resolvednative(const QByteArray& native);
 // The native path of a local file's URL, byte for byte as the URL carries it.
 QByteArray nativelocalpath(const QUrl& url);
 

@@ -12,9 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdlib>
-#include <dirent.h>
-#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,23 +36,6 @@ QString childpath(const QString& folder, const QString& name) {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-// The native names in the folder, in the order in which the folder lists them. A folder that
-// cannot be read lists nothing.
-std::vector<QByteArray> listfolder(const QString& folder) {
-    std::vector<QByteArray> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
-                                            &::closedir);
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        names.emplace_back(name);
-    }
-    return names;
-}
-
 // What a child is when the scan reaches it: a link stands for the item that it points to;
 // an item that has gone, a dangling link, a folder that cannot be read, an application, a
 // bundle and anything that is neither a file nor a folder are passed over. The folder's own
@@ -69,11 +49,9 @@ Child examine(const QString& folder, const QByteArray& name) {
     if (::lstat(native.constData(), &info) != 0)
         return child;
     if (S_ISLNK(info.st_mode)) {
-        std::unique_ptr<char, void (*)(void*)> resolved(::realpath(native.constData(), nullptr),
-                                                        &std::free);
-        if (!resolved)
+        native = resolvednative(native);
+        if (native.isEmpty())
             return child;
-        native = QByteArray(resolved.get());
         child.faithful = isfaithfulname(native);
         child.path = QFile::decodeName(native);
         child.name = QFileInfo(child.path).fileName();
@@ -120,7 +98,7 @@ void MediaList::loadrecursive(const QString& folder, bool recurse, const QString
         std::vector<QByteArray> children;
         if (::stat(QFile::encodeName(cleaned).constData(), &info) == 0 &&
             entered.insert({info.st_dev, info.st_ino}).second)
-            children = listfolder(cleaned);
+            children = nativenames(cleaned);
         if (children.empty()) {
             host_.setListEnabled(true);
             return false;

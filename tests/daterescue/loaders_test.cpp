@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace qs;
 using namespace qs::test;
@@ -229,4 +230,54 @@ TEST_F(ClearList, EmptiesTheListAndKeepsTheSettings) {
     EXPECT_EQ(rows(), QStringList());
     EXPECT_EQ(rescue->datetype()->currentText(), QStringLiteral("Preset Date"));
     EXPECT_EQ(currentpath, QStringLiteral("/kept"));
+}
+
+// Names that are not valid UTF-8 have no text of their own: bad\xff.jpg reads as the name of its
+// twin bad\ufffd.jpg, whose dates the fix would set in its place. Every loader passes such
+// items over, and a link that leads to one.
+class Names : public RescueTest {
+protected:
+    Names() {
+        root = makeFolder(QStringLiteral("root"));
+        invalid = moveToNative(touch(QStringLiteral("a.jpg")), root, "bad\xff.jpg");
+        twin = root + QStringLiteral("/bad") + QChar(0xFFFD) + QStringLiteral(".jpg");
+        writeAll(twin, {});
+        good = touch(QStringLiteral("root/good.jpg"));
+        makeFolder(QStringLiteral("sub"));
+        touch(QStringLiteral("sub/inside.jpg"));
+        subfolder = moveToNative(file(QStringLiteral("sub")), root, "sub\xfe");
+        EXPECT_EQ(::symlink(invalid.constData(), QFile::encodeName(root + "/link.jpg")), 0);
+    }
+
+    QString root, twin, good;
+    QByteArray invalid, subfolder; // native paths
+};
+
+TEST_F(Names, TheScanListsEachFileWithAFaithfulNameOnce) {
+    dialogs->chosenFolder = root;
+    dialogs->answerYes = true;
+    window()->loadfolders();
+    QStringList found = rows();
+    found.sort();
+    EXPECT_EQ(found, (QStringList{twin, good}));
+}
+
+TEST_F(Names, ADropOrADialogLeavesOutWhatItsTextDoesNotName) {
+    window()->filelisting_DropObject(
+        {nativeUrl(invalid), QUrl::fromLocalFile(twin), nativeUrl(subfolder)});
+    EXPECT_EQ(rows(), QStringList{twin});
+    EXPECT_EQ(currentpathWrites.size(), 3) << "the current path is set before any test";
+
+    // A dialog gives text: the text of bad\xff.jpg is that of two names, and sub\xfe's names
+    // no folder of its own.
+    window()->clearlist();
+    dialogs->chosenFiles = {twin, good};
+    window()->loadfiles();
+    EXPECT_EQ(rows(), QStringList{good});
+    window()->clearlist();
+    dialogs->chosenFolder = QFile::decodeName(subfolder);
+    dialogs->answerYes = true;
+    window()->loadfolders();
+    EXPECT_EQ(rows(), QStringList());
+    EXPECT_FALSE(window()->ProgressWheel1()->isVisible());
 }

@@ -15,17 +15,6 @@ namespace {
 
 const QString kReplacement = QString(QChar(0xFFFD));
 
-// The native path below folder with the native name, made from a file that exists.
-QByteArray moveToNative(const QString& from, const QString& folder, const QByteArray& name) {
-    const QByteArray native = QFile::encodeName(folder) + '/' + name;
-    EXPECT_EQ(::rename(QFile::encodeName(from).constData(), native.constData()), 0);
-    return native;
-}
-
-QUrl nativeUrl(const QByteArray& native) {
-    return QUrl::fromEncoded("file://" + native.toPercentEncoding("/"));
-}
-
 // A folder with bad\xff.jpg (EXIF date 2019-05-06) beside its twin bad\ufffd.jpg, whose name
 // is valid UTF-8 and reads the same (EXIF date 2001-02-03), and a sub-folder named sub\xfe with
 // a photo.

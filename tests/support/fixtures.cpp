@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QThread>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -230,6 +231,16 @@ bool waitUntil(const std::function<bool()>& done, int ms) {
         QThread::msleep(2);
     }
     return true;
+}
+
+QByteArray moveToNative(const QString& from, const QString& folder, const QByteArray& name) {
+    const QByteArray native = QFile::encodeName(folder) + '/' + name;
+    EXPECT_EQ(::rename(QFile::encodeName(from).constData(), native.constData()), 0);
+    return native;
+}
+
+QUrl nativeUrl(const QByteArray& native) {
+    return QUrl::fromEncoded("file://" + native.toPercentEncoding("/"));
 }
 
 } // namespace qs::test

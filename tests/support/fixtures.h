@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
@@ -87,5 +88,10 @@ bool waitUntil(const std::function<bool()>& done, int ms = 60000);
 
 QByteArray readAll(const QString& path);
 void writeAll(const QString& path, const QByteArray& bytes);
+
+// Names that are not valid UTF-8: moves an existing file or folder to the native name in
+// folder and gives its native path; the file URL of a native path, byte for byte.
+QByteArray moveToNative(const QString& from, const QString& folder, const QByteArray& name);
+QUrl nativeUrl(const QByteArray& native);
 
 } // namespace qs::test
