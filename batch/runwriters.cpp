@@ -1,5 +1,6 @@
 #include "batch/runwriters.h"
 
+#include "platform/imagedestination.h"
 #include "platform/keptexiftool.h"
 
 namespace qs {
@@ -38,6 +39,7 @@ WriteResult MediaDateWriters::updatefiledatenew(const QString& path, const QStri
 
 void MediaDateWriters::endrun() {
     keptexiftool::endAll();
+    imagedestination::startSweepRound();
 }
 
 } // namespace qs

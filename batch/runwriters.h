@@ -30,7 +30,8 @@ public:
     virtual WriteResult updatefiledatenew(const QString& path, const QString& creation,
                                           const QString& modification, qint64 unused) = 0;
     // On the main thread after every worker of a run or a revert run has ended: whatever the
-    // writers keep open for the workers (the kept exiftool processes) is ended.
+    // writers keep open for the workers (the kept exiftool processes) is ended, and the run's
+    // round of leftover sweeps with it.
     virtual void endrun() = 0;
 };
 
