@@ -234,7 +234,7 @@ void reportFileDates(const std::function<WriteResult()>& write, bool embeddedFai
 // The writes of one existing file of a date-change run. The reasons why the file was not
 // changed as asked, none when it was; the writes left out on purpose go into skips.
 QStringList changeRow(RunJob& job, const RunRow& row, int k, StepThread& steps,
-                      QStringList& skips) {
+                      imagedestination::DeferredRemoval& removal, QStringList& skips) {
     // The date texts are derived before anything is written, so a target that is not a date
     // leaves the file untouched.
     const QString creationTool = sqldatetosdate(row.targetCreation);
@@ -272,11 +272,18 @@ QStringList changeRow(RunJob& job, const RunRow& row, int k, StepThread& steps,
     // The embedded date is written on the worker's step thread while the worker takes the
     // pauses after the backup and after the write; the file dates wait for the write, so the
     // file is still backed up first, then given its embedded date, then its file dates.
+    // The file that the write replaces is freed by the worker's removal, off the write's path.
     std::future<RestoreResult> exif;
     if (step == EmbeddedStep::Write)
-        exif = steps.start([&] { return writeTargetDate(job, row, file, entry, exifText, k); });
+        exif = steps.start([&] {
+            const imagedestination::DeferredRemoval::Use use(removal);
+            return writeTargetDate(job, row, file, entry, exifText, k);
+        });
     else if (step == EmbeddedStep::PutBack)
-        exif = steps.start([&] { return putBack(job, row, file, *entry, k); });
+        exif = steps.start([&] {
+            const imagedestination::DeferredRemoval::Use use(removal);
+            return putBack(job, row, file, *entry, k);
+        });
     // Whatever happens meanwhile, the row is not left before the write has ended: it works on
     // this row's values.
     const struct WaitForWrite {
@@ -395,6 +402,9 @@ template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, 
 void processall(const WorkerStart& start, int first, int last, int k) {
     RunJob& job = *start.job;
     try {
+        // The removal outlives the step thread, whose writes hand it the files they replaced;
+        // the worker reports its range done only when both have ended.
+        imagedestination::DeferredRemoval removal;
         StepThread steps;
         int count = 0;
         for (int i = first; i <= last; ++i) {
@@ -405,7 +415,7 @@ void processall(const WorkerStart& start, int first, int last, int k) {
             emit job.reporter->rowStarted(k, row.name, count);
             job.pause(kRowShowPauseSeconds);
             handleRow(job, row, k, [&](const RunRow& r, QStringList& skips) {
-                return changeRow(job, r, k, steps, skips);
+                return changeRow(job, r, k, steps, removal, skips);
             });
             job.boliao[size_t(k - 1)] = i == last;
             QThread::yieldCurrentThread();
