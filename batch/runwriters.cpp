@@ -9,8 +9,16 @@ void MediaDateWriters::startengine() {
     qs::startengine();
 }
 
-BackupResult MediaDateWriters::makebackup(const QString& path, const QString& ibackuppath) {
-    return qs::makebackup(path, ibackuppath);
+BackupCopy MediaDateWriters::makeBackupCopy(const QString& path, const QString& ibackuppath) {
+    return qs::makeBackupCopy(path, ibackuppath);
+}
+
+BackupResult MediaDateWriters::dateBackupCopy(const BackupCopy& copy) {
+    return qs::dateBackupCopy(copy);
+}
+
+void MediaDateWriters::dropBackupCopy(const BackupCopy& copy) {
+    qs::dropBackupCopy(copy);
 }
 
 ExifWriteResult MediaDateWriters::updateexiftooldatenonstore(const QString& path,

@@ -63,13 +63,17 @@ public:
 class PauseOnlyWriters : public qs::RunWriters {
 public:
     void startengine() override {}
-    qs::BackupResult makebackup(const QString&, const QString&) override {
-        qs::pauseSeconds(qs::kBackupDatePauseSeconds);
-        qs::pauseSeconds(qs::kBackupDatePauseSeconds);
-        qs::BackupResult result;
+    qs::BackupCopy makeBackupCopy(const QString&, const QString&) override {
+        qs::BackupCopy result;
         result.outcome = qs::WriteResult::Outcome::Written;
         return result;
     }
+    qs::BackupResult dateBackupCopy(const qs::BackupCopy& copy) override {
+        qs::pauseSeconds(qs::kBackupDatePauseSeconds);
+        qs::pauseSeconds(qs::kBackupDatePauseSeconds);
+        return copy;
+    }
+    void dropBackupCopy(const qs::BackupCopy&) override {}
     qs::ExifWriteResult updateexiftooldatenonstore(const QString&, const QString&,
                                                    qint64) override {
         qs::ExifWriteResult result;
@@ -100,7 +104,9 @@ public:
 class NullWriters : public qs::RunWriters {
 public:
     void startengine() override {}
-    qs::BackupResult makebackup(const QString&, const QString&) override { return {}; }
+    qs::BackupCopy makeBackupCopy(const QString&, const QString&) override { return {}; }
+    qs::BackupResult dateBackupCopy(const qs::BackupCopy& copy) override { return copy; }
+    void dropBackupCopy(const qs::BackupCopy&) override {}
     qs::ExifWriteResult updateexiftooldatenonstore(const QString&, const QString&,
                                                    qint64) override {
         qs::ExifWriteResult result;
