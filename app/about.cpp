@@ -1,22 +1,19 @@
 #include "app/about.h"
 
 #include "app/app.h"
+#include "app/session.h"
 #include "mainwindow/mainmodule.h"
 #include "platform/preferences.h"
 #include "ui_about.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QPointer>
-#include <QScreen>
 
 namespace qs {
 
 namespace {
-
-QPointer<About> theAboutWindow;
 
 const QColor kBackground(0x31, 0x31, 0x31);
 
@@ -36,10 +33,10 @@ void paint(QLabel* label, const QColor& ink, int pixelSize, bool bold, bool ital
 
 } // namespace
 
-About::About(QWidget* parent)
+About::About(App& app, QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      ui_(std::make_unique<Ui::About>()) {
+      app_(app), ui_(std::make_unique<Ui::About>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(296, 368);
@@ -64,9 +61,8 @@ void About::Event_Opening() {
     ui_->ImageMBS1->setPixmap(icon.width() > box.width() || icon.height() > box.height()
                                   ? icon.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                   : icon);
-    const App* app = appinstance();
     ui_->version->setContentsMargins(0, 0, 12, 0);
-    ui_->version->setText(QStringLiteral("v ") + (app != nullptr ? app->Copyright : QString()));
+    ui_->version->setText(QStringLiteral("v ") + app_.Copyright);
     ui_->Label2->setText(QStringLiteral("Copyright © %1-%2 %3")
                              .arg(preferences::textOr(QString::fromLatin1(kCopyrightFirstYearKey),
                                                       QStringLiteral("2016")))
@@ -75,8 +71,7 @@ void About::Event_Opening() {
                                                       QStringLiteral("Quillstamp"))));
     ui_->Label3->setText(websiteurl());
     ui_->Label3->setAccessibleName(websiteurl());
-    if (MainModule* main = existingmainmodule())
-        main->updateabout();
+    app_.session().mainwindow().updateabout();
 }
 
 void About::mousePressEvent(QMouseEvent* event) {
@@ -91,25 +86,6 @@ bool About::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->Label3 && event->type() == QEvent::MouseButtonPress)
         QDesktopServices::openUrl(QUrl(websiteurl()));
     return QWidget::eventFilter(watched, event);
-}
-
-About* aboutwindow() {
-    if (theAboutWindow.isNull()) {
-        theAboutWindow = new About();
-        QWidget* parent = existingmainmodule();
-        const QRect over = parent != nullptr && parent->isVisible()
-                               ? parent->frameGeometry()
-                               : QGuiApplication::primaryScreen()->availableGeometry();
-        QRect frame(QPoint(), theAboutWindow->size());
-        frame.moveCenter(over.center());
-        theAboutWindow->move(frame.topLeft());
-        theAboutWindow->show();
-    }
-    return theAboutWindow.data();
-}
-
-About* existingaboutwindow() {
-    return theAboutWindow.data();
 }
 
 } // namespace qs

@@ -9,6 +9,8 @@ class About;
 
 namespace qs {
 
+class App;
+
 inline constexpr const char* kCopyrightFirstYearKey = "copyrightfirstyear";
 inline constexpr const char* kMakerKey = "maker";
 
@@ -19,7 +21,8 @@ inline constexpr const char* kMakerKey = "maker";
 class About : public QWidget {
     Q_OBJECT
 public:
-    explicit About(QWidget* parent = nullptr);
+    // The version and the main window's title come from app.
+    explicit About(App& app, QWidget* parent = nullptr);
     ~About() override;
 
     Ui::About& form() { return *ui_; }
@@ -30,12 +33,8 @@ protected:
 
 private:
     void Event_Opening();
+    App& app_;
     std::unique_ptr<Ui::About> ui_;
 };
-
-// The About window, made and shown when none exists.
-About* aboutwindow();
-// The About window when one exists; never makes one.
-About* existingaboutwindow();
 
 } // namespace qs

@@ -2,10 +2,8 @@
 
 #include "app/about.h"
 #include "app/menubarfix.h"
+#include "app/session.h"
 #include "app/updatecheck.h"
-#include "batch/progresswindow.h"
-#include "batch/runengine.h"
-#include "daterescue/daterescuemodule.h"
 #include "mainwindow/mainmodule.h"
 #include "mainwindow/maintoolbar.h"
 #include "medialist/filetypes.h"
@@ -20,27 +18,16 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
 namespace qs {
-
-namespace {
-App* theApp = nullptr;
-
-// The Date Rescue window behind the menu commands and the quit.
-class DateRescueWindow : public DateRescueAccess {
-public:
-    void show() override { daterescue::showdaterescuemodule(); }
-    void closeIfOpen() override { daterescue::closedaterescuemodule(); }
-    void clearlist() override { daterescue::daterescuemodule()->clearlist(); }
-    void loadfiles() override { daterescue::daterescuemodule()->loadfiles(); }
-    void loadfolders() override { daterescue::daterescuemodule()->loadfolders(); }
-};
-} // namespace
 
 QString websiteurl() {
     const QString builtin = QString::fromLatin1(kDefaultWebsite);
@@ -56,32 +43,21 @@ QString websiteurl() {
     return site;
 }
 
-App::App()
-    : menubar_(
-          std::make_unique<MenuBarFix>([this](const QString& item) { return dispatchMenu(item); })),
-      updatecheck_(new UpdateCheck(this)), daterescue_(std::make_unique<DateRescueWindow>()) {
-    theApp = this;
-    setWindowShell(this);
-    busystate().clearStop();
-    // The Date Rescue window shows the same menus, reads and writes the same currentpath
-    // and hands its errors to the same handler.
-    daterescue::setmenubarbuilder([this](QMainWindow* window) { menubar_->install(window); });
-    daterescue::setcurrentpath([this] { return currentpath; },
-                               [this](const QString& path) { currentpath = path; });
-    daterescue::seterrorhandler(&handleUncaughtError);
+App::App(Session& session)
+    : session_(session), menubar_(std::make_unique<MenuBarFix>(
+                             [this](const QString& item) { return dispatchMenu(item); })),
+      updatecheck_(new UpdateCheck(this)) {
+    setVersionData(4, 3, 7, 625, 3, QStringLiteral("4.3.7"), QStringLiteral("4370"),
+                   QStringLiteral("4.3.7"));
+    _ApplicationAddMenuHandlers();
 }
 
 App::~App() {
-    daterescue::setmenubarbuilder({});
-    daterescue::setcurrentpath({}, {});
-    daterescue::seterrorhandler({});
-    setWindowShell(nullptr);
-    if (theApp == this)
-        theApp = nullptr;
+    delete about_.data();
 }
 
-App* appinstance() {
-    return theApp;
+DateRescue& App::daterescue() {
+    return session_.daterescue();
 }
 
 void App::setVersionData(int major, int minor, int bug, int nonRelease, int stage,
@@ -95,10 +71,6 @@ void App::setVersionData(int major, int minor, int bug, int nonRelease, int stag
     Copyright = copyright;
     Version = version;
     Description = description;
-}
-
-void App::setDateRescue(std::unique_ptr<DateRescueAccess> access) {
-    daterescue_ = access ? std::move(access) : std::make_unique<DateRescueAccess>();
 }
 
 void App::addMenuHandler(const QString& item, std::function<bool()> handler) {
@@ -128,24 +100,23 @@ bool App::dispatchMenu(const QString& item) {
     try {
         return (*handler)();
     } catch (...) {
-        handleUncaughtError(std::current_exception());
+        qs::handleUncaughtError(std::current_exception());
         return true;
     }
 }
 
 void App::Event_Opening() {
-    mainmodule();
+    MainModule& main = session_.mainwindow();
     QApplication::setQuitOnLastWindowClosed(true);
     if (QAction* item = CheckforUpdatesItem(*menubar_))
         item->setVisible(true);
-    MainModule* main = mainmodule();
-    main->fx = places::supportFolder();
+    main.fx = places::supportFolder();
     loadsettings();
     CheckforUpdates(false);
 }
 
 void App::loadsettings() {
-    MainModule* main = mainmodule();
+    MainModule* main = &session_.mainwindow();
     // Each box gets the stored boolean or, failing one, its default: never the form's state.
     for (const auto& [key, fallback] :
          {std::pair{kLoadPreviewKey, true}, std::pair{kMultiThreadKey, true},
@@ -161,7 +132,7 @@ void App::CheckforUpdates(bool show) {
 }
 
 bool App::_fClearListItem_Action() {
-    daterescue_->clearlist();
+    daterescue().window()->clearlist();
     return true;
 }
 
@@ -187,12 +158,12 @@ bool App::_ContactSupportItem_Action() {
 }
 
 bool App::_fLoadFilesItem_Action() {
-    daterescue_->loadfiles();
+    daterescue().window()->loadfiles();
     return true;
 }
 
 bool App::_fLoadFoldersItem_Action() {
-    daterescue_->loadfolders();
+    daterescue().window()->loadfolders();
     return true;
 }
 
@@ -204,9 +175,26 @@ bool App::_AboutItem_Action() {
     return true;
 }
 
+About* App::aboutwindow() {
+    if (about_.isNull()) {
+        about_ = new About(*this);
+        QWidget& main = session_.mainwindow();
+        const QRect over = main.isVisible() ? main.frameGeometry()
+                                            : QGuiApplication::primaryScreen()->availableGeometry();
+        QRect frame(QPoint(), about_->size());
+        frame.moveCenter(over.center());
+        about_->move(frame.topLeft());
+        about_->show();
+    }
+    return about_.data();
+}
+
+About* App::existingaboutwindow() const {
+    return about_.data();
+}
+
 bool App::_QuitMenu_Action() {
-    if (MainModule* main = existingmainmodule())
-        main->savesettings();
+    session_.mainwindow().savesettings();
     closeDateRescue();
     if (!askToQuit(nullptr)) {
         bigquit_ = false;
@@ -227,11 +215,15 @@ void App::closeAbout() {
 }
 
 void App::closeDateRescue() {
-    daterescue_->closeIfOpen();
+    daterescue().close();
 }
 
 void App::showDateRescue() {
-    daterescue_->show();
+    daterescue().show();
+}
+
+void App::handleUncaughtError(std::exception_ptr error) {
+    qs::handleUncaughtError(error);
 }
 
 void App::installMenuBar(QMainWindow* window) {
@@ -242,12 +234,11 @@ void App::quitApplication() {
     bigquit_ = true;
     // Whatever command holds the application ends at its next step between two files, and
     // none starts any more.
-    busystate().requestStop();
+    session_.busy().requestStop();
     // A run in progress finishes the files being written and takes no more; the readers finish
     // the read or thumbnail in progress. Every thread has ended before the event loop does, and
     // with it whatever the threads use.
-    if (MainModule* main = existingmainmodule())
-        main->stopthreads();
+    session_.stopthreads();
     for (const auto& step : quitSteps_)
         step();
     keptexiftool::endAll();
@@ -268,57 +259,35 @@ const QPixmap& quillstamp512() {
     return icon;
 }
 
-App* startapplication() {
-    FileTypes1::Initialize();
-    auto* app = new App();
-    app->setParent(qApp);
-    app->setVersionData(4, 3, 7, 625, 3, QStringLiteral("4.3.7"), QStringLiteral("4370"),
-                        QStringLiteral("4.3.7"));
-    app->_ApplicationAddMenuHandlers();
-    mainmodule();
-    app->Event_Opening();
-    return app;
-}
-
-void endapplication() {
-    // However the event loop ended (the Quit command, the last window closed), no thread of the
-    // application runs on into what goes below.
-    busystate().requestStop();
-    if (MainModule* main = existingmainmodule())
-        main->stopthreads();
-    keptexiftool::endAll();
-    // The windows, the main window after those that reach it, then the application object that
-    // they ask for what lies above them.
-    delete daterescue::existingdaterescuemodule();
-    delete existingaboutwindow();
-    delete existingmainmodule();
-    delete existingprogresswindow();
-    delete appinstance();
-}
-
-int appmain(int argc, char** argv, std::function<void()> idle) {
+int appmain(int argc, char** argv, std::function<void(Session& session)> idle) {
     choosevideobackend();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(preferences::kApplication));
     QApplication::setOrganizationName(QString::fromLatin1(preferences::kOrganisation));
     QApplication::setApplicationVersion(QStringLiteral("4.3.7"));
     useicontheme();
+    FileTypes1::Initialize();
+    // Made here, after the framework's application object, and ended before it.
+    std::optional<Session> session;
     try {
         QApplication::setWindowIcon(QIcon(quillstamp512()));
-        startapplication();
+        session.emplace();
     } catch (...) {
         handleUncaughtError(std::current_exception());
-        if (existingmainmodule() == nullptr) {
-            endapplication();
-            return 0;
-        }
+        return 0;
+    }
+    try {
+        session->open();
+    } catch (...) {
+        // The main window is there: the application goes on without the rest of its opening.
+        handleUncaughtError(std::current_exception());
     }
     if (idle)
-        QTimer::singleShot(0, qApp, [idle] { idle(); });
+        QTimer::singleShot(0, qApp, [&] { idle(*session); });
     QApplication::exec();
     // Before the framework's application object, and before the static objects that the
     // threads use.
-    endapplication();
+    session.reset();
     // Whichever way the application quits, the process ends with status 0.
     return 0;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/daterescueaccess.h"
+#include "daterescue/daterescuemodule.h"
 #include "mainwindow/windowshell.h"
 
 #include <QCoreApplication>
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -15,7 +16,9 @@ class QMainWindow;
 
 namespace qs {
 
+class About;
 class MenuBarFix;
+class Session;
 class UpdateCheck;
 
 // The settings that only an administrator changes, with their defaults.
@@ -29,13 +32,17 @@ inline constexpr const char* kManualName = "Quillstamp.pdf";
 QString websiteurl();
 
 // The application object: the values that the windows share through it, the version
-// data, the menu-handler table, the opening step, the quit sequence and the shell that
-// the main window asks for what lies above it.
-class App : public QObject, public WindowShell {
+// data, the menu-handler table, the opening step, the quit sequence, the About window and the
+// shell that the main window and the Date Rescue window ask for what lies above them. The
+// session makes it first and ends it last; its handlers reach the session's other parts.
+class App : public QObject, public WindowShell, public RescueShell {
     Q_OBJECT
 public:
-    App();
+    // Sets the version data and registers the menu handlers; uses nothing of the session yet.
+    explicit App(Session& session);
     ~App() override;
+
+    Session& session() { return session_; }
 
     // Shared values.
     QString currentpath;
@@ -57,8 +64,10 @@ public:
 
     MenuBarFix& menubar() { return *menubar_; }
     UpdateCheck& updatecheck() { return *updatecheck_; }
-    void setDateRescue(std::unique_ptr<DateRescueAccess> access);
-    DateRescueAccess& daterescue() { return *daterescue_; }
+    DateRescue& daterescue();
+    // The About window, made (and shown) when none exists; the one that exists, or nullptr.
+    About* aboutwindow();
+    About* existingaboutwindow() const;
 
     // The menu-handler table: item name to handler, in the order of registration.
     void _ApplicationAddMenuHandlers();
@@ -102,36 +111,27 @@ public:
     void showDateRescue() override;
     void installMenuBar(QMainWindow* window) override;
     void quitApplication() override;
+    // RescueShell, beside the WindowShell members of the same names.
+    void handleUncaughtError(std::exception_ptr error) override;
 
 private:
+    Session& session_;
     std::unique_ptr<MenuBarFix> menubar_;
     UpdateCheck* updatecheck_;
-    std::unique_ptr<DateRescueAccess> daterescue_;
+    QPointer<About> about_;
     QHash<QString, std::function<bool()>> handlers_;
     QStringList handlerOrder_;
     QList<std::function<void()>> quitSteps_;
 };
 
-// The application object; nullptr before it is made and after it is gone.
-App* appinstance();
-
 // The 512-pixel application icon, made on first use and kept.
 const QPixmap& quillstamp512();
 
-// The whole start-up, the event loop and the end: what main() runs. idle, when given,
-// runs once the main window is shown and the event loop has nothing left to do.
-int appmain(int argc, char** argv, std::function<void()> idle = {});
-
-// The start-up after the application object of the framework exists: the file-type
-// table, the application object with its version data, menu bar and handlers, the main
-// window and the opening step. Returns the application object.
-App* startapplication();
-
-// The end of what startapplication() made, once the event loop has ended: every thread that
-// the application started is stopped and has ended (a run's workers, the revert thread, the
-// readers and their thumbnails, the kept exiftools), then the windows and the application object
-// are destroyed, the main window after the windows that reach it. appmain runs it before the
-// framework's application object goes; tests that start the application end it with it too.
-void endapplication();
+// The whole start-up, the event loop and the end: what main() runs. The framework's
+// application object, the file-type table, then the session on this function's stack (the
+// application object, what it works on and its windows) and its opening step; when the event
+// loop has ended, the session ends before the framework's application object. idle, when
+// given, runs once the main window is shown and the event loop has nothing left to do.
+int appmain(int argc, char** argv, std::function<void(Session& session)> idle = {});
 
 } // namespace qs

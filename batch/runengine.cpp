@@ -2,7 +2,6 @@
 
 #include "batch/backupfolder.h"
 #include "batch/displaytexts.h"
-#include "batch/progresswindow.h"
 #include "mediadates/datetexts.h"
 #include "medialist/medialist.h"
 #include "platform/errors.h"
@@ -11,10 +10,6 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QThread>
 #include <algorithm>
 #include <map>
@@ -60,8 +55,17 @@ void RunEngine::pause(double seconds) {
     pause_(seconds);
 }
 
+void RunEngine::setWorkerMaximum(int k, int maximum) {
+    barMaximum_[size_t(k)] = maximum;
+    emit workerMaximumChanged(k, maximum);
+}
+
+void RunEngine::setWorkerValue(int k, int value) {
+    emit workerValueChanged(k, value);
+}
+
 void RunEngine::startRun(bool selectedall) {
-    startRun(selectedall, BusyClaim(Busy::Running));
+    startRun(selectedall, BusyClaim(list_.busy, Busy::Running));
 }
 
 void RunEngine::startRun(bool selectedall, BusyClaim claim) {
@@ -76,13 +80,11 @@ void RunEngine::startRun(bool selectedall, BusyClaim claim) {
     }
     clearresults();
     host_.setBusyIndicatorVisible(true);
-    ProgressWindow& window = progresswindow();
-    window.setRunInProgress(true);
-    window.statustext()->setText(QString::fromLatin1(kStartingEngine));
-    window.setResult(QString(), QString());
-    window.showWithParent(host_.progressParent());
-    window.repaint();
-    window.theprogress(0)->setValue(0);
+    emit runInProgressChanged(true);
+    emit headingChanged(QString::fromLatin1(kStartingEngine));
+    emit resultChanged(QString(), QString());
+    emit progressShown();
+    setWorkerValue(0, 0);
     state_.selectedall = selectedall;
     try {
         precheck();
@@ -177,11 +179,10 @@ void RunEngine::precheck() {
         return;
     }
 
-    ProgressWindow& window = progresswindow();
     host_.setListEnabled(false);
     for (int k = 0; k < kRunWorkers; ++k)
-        window.theprogress(k)->setValue(0);
-    window.closebtn()->hide();
+        setWorkerValue(k, 0);
+    emit closeShown(false);
 
     // The last run's work array stays for a revert until this run really starts.
     WorkArray lastRun = state_.filelist;
@@ -198,7 +199,7 @@ void RunEngine::precheck() {
     const int n = state_.llistcount;
     pause(kAfterMakelistPauseSeconds);
 
-    window.statustext()->setText(QString::fromLatin1(kUpdatingDates));
+    emit headingChanged(QString::fromLatin1(kUpdatingDates));
     const bool keepLast = n < 0 || stopRequested_;
     if (!keepLast && state_.ibackuporg && !QDir().mkpath(state_.ibackuppath)) {
         state_.filelist = lastRun;
@@ -232,15 +233,12 @@ void RunEngine::precheck() {
     }
     for (int k = 0; k < kRunWorkers; ++k) {
         const bool used = k < split.workers;
-        QProgressBar* bar = window.theprogress(k);
-        bar->setMinimum(0);
-        bar->setMaximum(split.barMaximum(k));
-        bar->setValue(0);
-        bar->setVisible(used);
-        window.processinfo(k)->setVisible(used);
+        setWorkerMaximum(k, split.barMaximum(k));
+        setWorkerValue(k, 0);
+        emit workerShown(k, used);
         state_.boliao[size_t(k)] = !used;
     }
-    window.showWithParent(host_.progressParent());
+    emit progressShown();
     if (state_.mt)
         pause(kMultithreadPauseSeconds);
     if (stopRequested_) {
@@ -307,10 +305,8 @@ void RunEngine::startworker(int k, const WorkerStart& start) {
 void RunEngine::endwithoutworkers(const QString& message) {
     host_.setListVisible(true);
     host_.setListEnabled(true);
-    if (ProgressWindow* window = existingprogresswindow()) {
-        window->setRunInProgress(false);
-        window->hide();
-    }
+    emit runInProgressChanged(false);
+    emit progressHidden();
     host_.setBusyIndicatorVisible(false);
     if (!message.isEmpty())
         host_.showMessage(message);
@@ -320,10 +316,8 @@ void RunEngine::endwithoutworkers(const QString& message) {
 
 void RunEngine::onRowStarted(int k, const QString& name, int count) {
     ++rowsBegun_;
-    ProgressWindow& window = progresswindow();
-    window.processinfo(k - 1)->setText(QString::fromLatin1(kProcessing) + name);
-    QProgressBar* bar = window.theprogress(k - 1);
-    bar->setValue(std::min(count, bar->maximum()));
+    emit workerLineChanged(k - 1, QString::fromLatin1(kProcessing) + name);
+    setWorkerValue(k - 1, std::min(count, barMaximum_[size_t(k - 1)]));
 }
 
 void RunEngine::onRowFailed(int k, int index, const QString& path, const QString& name,
@@ -373,10 +367,8 @@ void RunEngine::onRangeDone(int k, bool flag) {
     state_.boliao[size_t(k - 1)] = flag;
     if (!flag)
         return;
-    ProgressWindow& window = progresswindow();
-    QProgressBar* bar = window.theprogress(k - 1);
-    bar->setValue(bar->maximum());
-    window.processinfo(k - 1)->setText(QString::fromLatin1(kStatusOk));
+    setWorkerValue(k - 1, barMaximum_[size_t(k - 1)]);
+    emit workerLineChanged(k - 1, QString::fromLatin1(kStatusOk));
 }
 
 void RunEngine::onWorkerError(const QString& message) {
@@ -433,20 +425,18 @@ QString RunEngine::resultdetails() const {
 }
 
 void RunEngine::completion() {
-    ProgressWindow& window = progresswindow();
     host_.setBusyIndicatorVisible(false);
     if (!stopRequested_) {
         pause(kCompletionPauseSeconds);
         for (int k = 0; k < kRunWorkers; ++k)
-            window.theprogress(k)->setMaximum(kCompletedBarValue);
+            setWorkerMaximum(k, kCompletedBarValue);
         pause(kCompletionPauseSeconds);
         for (int k = 0; k < kRunWorkers; ++k)
-            window.theprogress(k)->setValue(kCompletedBarValue);
+            setWorkerValue(k, kCompletedBarValue);
+        // The bars are drawn anew with their values; the last pause lets that be seen.
         pause(kCompletionPauseSeconds);
-        for (int k = 0; k < kRunWorkers; ++k)
-            window.theprogress(k)->update();
     }
-    window.closebtn()->show();
+    emit closeShown(true);
     QString message = QString::fromLatin1(kAllDone);
     if (state_.ibackuporg && !state_.ibackuppath.trimmed().isEmpty())
         message += QStringLiteral("\n\n") + QString::fromLatin1(kBackupSentence) +
@@ -462,8 +452,8 @@ void RunEngine::completion() {
                          "files were changed only in part.");
     if (!counts.isEmpty())
         message += QStringLiteral("\n\n") + counts.join(u'\n');
-    window.setResult(message, resultdetails());
-    window.setRunInProgress(false);
+    emit resultChanged(message, resultdetails());
+    emit runInProgressChanged(false);
     host_.setListEnabled(true);
     host_.clearMultiselect();
     try {
@@ -478,7 +468,7 @@ void RunEngine::completion() {
 void RunEngine::dorevertalldates() {
     const int rows = model_.rows();
     if (rows > 0)
-        progresswindow().processinfo(0)->setText(QString::fromLatin1(kRevertingDates));
+        emit workerLineChanged(0, QString::fromLatin1(kRevertingDates));
     // One batch of changes for the view and the fast display texts, as the date commands
     // have: a large list would otherwise freeze the window for a while.
     const MediaListModel::BatchedChanges batch(model_);
@@ -500,7 +490,7 @@ void RunEngine::dorevertalldates() {
         write(iExifDate, sExifDate, e);
         model_.updatefulldate(i);
     }
-    progresswindow().processinfo(0)->setText(QString::fromLatin1(kStatusOk));
+    emit workerLineChanged(0, QString::fromLatin1(kStatusOk));
 }
 
 void RunEngine::undoprecheck() {
@@ -527,14 +517,13 @@ void RunEngine::undoprecheck() {
     if (taken.empty())
         return;
     host_.setBusyIndicatorVisible(true);
-    ProgressWindow& window = progresswindow();
-    window.processinfo(0)->setText(QString::fromLatin1(kRevertingDatesOnPhotos));
-    window.theprogress(0)->setValue(0);
+    emit workerLineChanged(0, QString::fromLatin1(kRevertingDatesOnPhotos));
+    setWorkerValue(0, 0);
     host_.setListEnabled(false);
     state_.boliao[0] = false;
     clearresults();
     copyrows(taken);
-    window.theprogress(0)->setMaximum(std::max(1, state_.llistcount + 1));
+    setWorkerMaximum(0, std::max(1, state_.llistcount + 1));
     host_.setTimerRunning(true);
     stopRequested_ = false;
 
@@ -604,7 +593,7 @@ void RunEngine::revertcompletion() {
 }
 
 void RunEngine::revertChanges() {
-    BusyClaim claim(Busy::Reverting);
+    BusyClaim claim(list_.busy, Busy::Reverting);
     if (!claim)
         return;
     claim_ = std::move(claim);
@@ -623,7 +612,7 @@ void RunEngine::revertChanges() {
 }
 
 void RunEngine::clearworkarray() {
-    if (!busystate().isIdle())
+    if (!list_.busy.isIdle())
         return;
     state_.filelist.resize(-1, -1);
     state_.llistcount = -1;

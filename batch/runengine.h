@@ -67,11 +67,15 @@ struct RunFailure {
 
 // The state of the run and the revert run. Main thread only; the workers get copies.
 struct RunState {
+    explicit RunState(const BusyState& state) : busy(&state) {}
+
+    // The application's busy state, which a run and a revert run hold while they are at work.
+    const BusyState* busy;
     // A date-change run is in progress: from its start to its completion. A view of the
     // application's busy state, which the run holds meanwhile.
-    bool isrunning() const { return busystate().is(Busy::Running); }
+    bool isrunning() const { return busy->is(Busy::Running); }
     // "Revert Changes" is at work: from the list's reset until the revert thread has ended.
-    bool isreverting() const { return busystate().is(Busy::Reverting); }
+    bool isreverting() const { return busy->is(Busy::Reverting); }
     // The run takes all rows (Change All Now) or only the selected ones (Change Selected Only).
     bool selectedall = true;
     // The work array of the last run or revert run: list cells 0 to 11 of each row that it
@@ -103,8 +107,9 @@ struct RunState {
 };
 
 // The date-change run and the revert run: the main window's toolbar calls it; it builds the
-// work array, starts the worker threads, shows their progress in the progress window and ends
-// the run on the main thread once every worker has ended. Main thread only.
+// work array, starts the worker threads, tells how far they have got and ends the run on the
+// main thread once every worker has ended. It touches no window: what the progress window shows
+// comes from its signals, which the window connects to. Main thread only.
 class RunEngine : public QObject {
     Q_OBJECT
 
@@ -155,6 +160,27 @@ public:
     void stopAndWait();
 
 signals:
+    // What the progress window shows of a run (a revert run tells only its first worker's
+    // line and bar). Worker k is 0 to 3.
+    // The window comes up above the main window, without waiting, or goes.
+    void progressShown();
+    void progressHidden();
+    // A run is in progress: the window stays up until it has ended.
+    void runInProgressChanged(bool running);
+    // The heading (statustext).
+    void headingChanged(const QString& text);
+    // Worker k's line (processinfo, processinfo1, ...) and bar (theprogress, ...): its text,
+    // whether the pair is shown, the bar's range from 0 and its value.
+    void workerLineChanged(int k, const QString& text);
+    void workerShown(int k, bool shown);
+    void workerMaximumChanged(int k, int maximum);
+    void workerValueChanged(int k, int value);
+    // The result of a run (thestatus) and what else the user must know of it (the files that
+    // could not be changed, the notes); both empty at a run's start.
+    void resultChanged(const QString& message, const QString& details);
+    // The Close button (closebtn), shown once the run is over.
+    void closeShown(bool shown);
+
     // The completion of a run, and the end of a revert run, have run.
     void runCompleted();
     void revertCompleted();
@@ -183,6 +209,9 @@ private:
     void completion();
     void revertcompletion();
     void pause(double seconds);
+    // Worker k's bar: its maximum, kept so that a value never goes past it; its value.
+    void setWorkerMaximum(int k, int maximum);
+    void setWorkerValue(int k, int value);
     void copyrows(const std::vector<int>& taken);
     std::vector<RunRow> workrows(bool loadedAsTargets) const;
     QString resultdetails() const;
@@ -191,7 +220,7 @@ private:
     MainState& list_;
     RunHost& host_;
     RunWriters& writers_;
-    RunState state_;
+    RunState state_{list_.busy};
     // The busy state while a run or a revert is in progress.
     BusyClaim claim_;
     RunPause pause_;
@@ -202,6 +231,8 @@ private:
     bool starting_ = false;
     bool stopRequested_ = false;
     int rowsBegun_ = 0;
+    // The maximum of each worker's bar, as the progress window was last told it.
+    std::array<int, kRunWorkers> barMaximum_{100, 100, 100, 100};
     QSet<int> partlyChanged_; // work-array rows of the last run or revert
     int replacedFiles_ = 0;   // by the last run or revert, through its embedded-date writes
 };

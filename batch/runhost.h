@@ -3,8 +3,6 @@
 #include <QString>
 #include <exception>
 
-class QWidget;
-
 namespace qs {
 
 // What a run and a revert run need of the main window. The main window implements it; tests
@@ -33,9 +31,6 @@ public:
     virtual bool multithreadEnabled() const = 0;
     virtual bool backupEnabled() const = 0;
     virtual QString backupFolderText() const = 0;
-
-    // The window above which the progress window stays (the main window); none in tests.
-    virtual QWidget* progressParent() const = 0;
 
     // A modal message with one text and an OK button.
     virtual void showMessage(const QString& text) = 0;

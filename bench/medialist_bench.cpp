@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
     const bool thumbnails = hasArgument(argc, argv, "thumbnails");
 
     qs::MediaListModel model;
-    qs::MainState state;
+    qs::BusyState busy;
+    qs::MainState state(busy);
     QuietHost host;
     host.thumbnails = thumbnails;
     host.folder = folder;

@@ -34,36 +34,6 @@ namespace qs {
 
 namespace {
 
-QPointer<daterescuemodule> instance;
-std::function<void(QMainWindow*)> menubarbuilder;
-std::function<QString()> readpath;
-std::function<void(const QString&)> writepath;
-QString ownpath;
-std::shared_ptr<RescueDialogs> dialogs;
-std::function<void(std::exception_ptr)> errorhandler;
-
-RescueDialogs& thedialogs() {
-    if (!dialogs)
-        dialogs = std::make_shared<WidgetDialogs>();
-    return *dialogs;
-}
-
-void writecurrentpath(const QString& path) {
-    if (writepath)
-        writepath(path);
-    else
-        ownpath = path;
-}
-
-void reporterror(QWidget* parent, std::exception_ptr error) {
-    if (errorhandler) {
-        errorhandler(error);
-        return;
-    }
-    thedialogs().tell(
-        parent, RescueMessage{QStringLiteral("An error occurred"), errorMessage(error), true});
-}
-
 // How often a running fix lets the event loop run.
 constexpr qint64 kRescueEventIntervalMs = 20;
 
@@ -100,7 +70,8 @@ private:
 // for meanwhile happens once the command has ended.
 class daterescuemodule::CommandClaim {
 public:
-    explicit CommandClaim(daterescuemodule& window) : window_(window), claim_(Busy::Rescuing) {}
+    explicit CommandClaim(daterescuemodule& window)
+        : window_(window), claim_(window.busy_, Busy::Rescuing) {}
     ~CommandClaim() {
         if (!claim_)
             return;
@@ -121,8 +92,10 @@ private:
     BusyClaim claim_;
 };
 
-daterescuemodule::daterescuemodule(QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::DateRescueForm>()), pause_(&pauseSeconds) {
+daterescuemodule::daterescuemodule(BusyState& busy, RescueShell& shell,
+                                   std::shared_ptr<RescueDialogs> dialogs, QWidget* parent)
+    : QMainWindow(parent), busy_(busy), shell_(shell), dialogs_(std::move(dialogs)),
+      ui_(std::make_unique<Ui::DateRescueForm>()), pause_(&pauseSeconds) {
     // The open dialog's filters and the list's drops come from the type table.
     FileTypes1::Initialize();
     ui_->setupUi(this);
@@ -166,14 +139,10 @@ daterescuemodule::daterescuemodule(QWidget* parent)
     ProgressWheel1()->setVisible(false);
 
     buildtoolbar();
-    if (menubarbuilder)
-        menubarbuilder(this);
+    shell_.installMenuBar(this);
 }
 
-daterescuemodule::~daterescuemodule() {
-    if (instance == this)
-        instance = nullptr;
-}
+daterescuemodule::~daterescuemodule() = default;
 
 RescueListView* daterescuemodule::filelisting() const {
     return ui_->filelisting;
@@ -264,7 +233,7 @@ void daterescuemodule::guarded(const std::function<void()>& command) {
     try {
         command();
     } catch (...) {
-        reporterror(this, std::current_exception());
+        shell_.handleUncaughtError(std::current_exception());
     }
 }
 
@@ -275,13 +244,12 @@ void daterescuemodule::closeEvent(QCloseEvent* event) {
         return;
     }
     // From now on the accessor makes a new window; this one is deleted.
-    if (instance == this)
-        instance = nullptr;
+    closed_ = true;
     QMainWindow::closeEvent(event);
 }
 
 QString daterescuemodule::startfolder() const {
-    const QString current = daterescue::currentpath();
+    const QString current = shell_.currentPath();
     return current.trimmed().isEmpty() ? places::picturesFolder() : current;
 }
 
@@ -293,8 +261,8 @@ void daterescuemodule::loadfiles() {
     CommandClaim claim(*this);
     if (claim.refused())
         return;
-    const QStringList chosen = thedialogs().chooseFiles(this, QString::fromLatin1(kLoadFilesPrompt),
-                                                        startfolder(), daterescueopenfilters());
+    const QStringList chosen = dialogs_->chooseFiles(this, QString::fromLatin1(kLoadFilesPrompt),
+                                                     startfolder(), daterescueopenfilters());
     pause_(kLoadPauseSeconds);
     for (const QString& path : chosen)
         rows_.append(path);
@@ -306,13 +274,13 @@ void daterescuemodule::loadfolders() {
         return;
     WheelHider hider(ProgressWheel1());
     const QString folder =
-        thedialogs().chooseFolder(this, QString::fromLatin1(kLoadFolderPrompt), startfolder());
+        dialogs_->chooseFolder(this, QString::fromLatin1(kLoadFolderPrompt), startfolder());
     if (folder.isEmpty())
         return;
-    const bool subfolders = thedialogs().ask(this, subfolderquestion());
+    const bool subfolders = dialogs_->ask(this, subfolderquestion());
     ProgressWheel1()->setVisible(true);
     pause_(kLoadPauseSeconds);
-    writecurrentpath(folder);
+    shell_.setCurrentPath(folder);
     loadrecursive(folder, subfolders);
 }
 
@@ -335,7 +303,7 @@ void daterescuemodule::scanfolder(const QString& folder, bool subfolders, Entere
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     qint64 counter = 0;
     for (const QString& name : names) {
-        if (busystate().stopRequested())
+        if (busy_.stopRequested())
             return;
         ++counter;
         QFileInfo item(QDir(folder).filePath(name));
@@ -361,11 +329,11 @@ void daterescuemodule::filelisting_DropObject(const QList<QUrl>& items) {
         return;
     pause_(kDropStartPauseSeconds);
     for (const QUrl& url : items) {
-        if (!url.isLocalFile() || busystate().stopRequested())
+        if (!url.isLocalFile() || busy_.stopRequested())
             break;
         const QString path = QDir::cleanPath(url.toLocalFile());
         const QFileInfo item(path);
-        writecurrentpath(path);
+        shell_.setCurrentPath(path);
         if (item.isDir() &&
             !item.fileName().endsWith(QStringLiteral(".APP"), Qt::CaseInsensitive)) {
             loadrecursive(path, true);
@@ -377,10 +345,10 @@ void daterescuemodule::filelisting_DropObject(const QList<QUrl>& items) {
 }
 
 void daterescuemodule::rundeferreddrop(const QList<QUrl>& items) {
-    if (busystate().stopRequested())
+    if (busy_.stopRequested())
         return;
     // A drop waits while any command holds the application.
-    if (!busystate().isIdle()) {
+    if (!busy_.isIdle()) {
         QTimer::singleShot(kRescueDropRetryMilliseconds, this,
                            [this, items] { rundeferreddrop(items); });
         return;
@@ -412,7 +380,7 @@ void daterescuemodule::changenow() {
     // that is gone is never read.
     for (int row = 0; row < rows_.rows(); ++row) {
         // A quit confirmed while events went through ends the fix before the next file.
-        if (busystate().stopRequested())
+        if (busy_.stopRequested())
             return;
         const QString path = rows_.path(row);
         const auto source =
@@ -425,9 +393,9 @@ void daterescuemodule::changenow() {
             sinceEvents.start();
         }
     }
-    if (busystate().stopRequested())
+    if (busy_.stopRequested())
         return;
-    thedialogs().tell(this, summary.message());
+    dialogs_->tell(this, summary.message());
 }
 
 WriteResult daterescuemodule::updatefiledatenew(const QString& path, const QString& creation,
@@ -435,56 +403,42 @@ WriteResult daterescuemodule::updatefiledatenew(const QString& path, const QStri
     return qs::updatefiledatenew(path, creation, modification, 0);
 }
 
-namespace daterescue {
+DateRescue::DateRescue(BusyState& busy, RescueShell& shell) : busy_(busy), shell_(shell) {}
 
-qs::daterescuemodule* daterescuemodule() {
-    if (instance)
-        return instance;
-    auto* window = new qs::daterescuemodule();
-    instance = window;
+DateRescue::~DateRescue() {
+    delete window_.data();
+}
+
+qs::daterescuemodule* DateRescue::window() {
+    if (qs::daterescuemodule* open = existing())
+        return open;
+    auto* window = new qs::daterescuemodule(
+        busy_, shell_, dialogs_ ? dialogs_ : std::make_shared<WidgetDialogs>());
+    window_ = window;
     if (QWidget* over = QApplication::activeWindow(); over != nullptr && over != window)
         window->move(over->frameGeometry().center() - window->rect().center());
     window->show();
     return window;
 }
 
-qs::daterescuemodule* existingdaterescuemodule() {
-    return instance;
+qs::daterescuemodule* DateRescue::existing() const {
+    return window_ && !window_->isclosed() ? window_.data() : nullptr;
 }
 
-void showdaterescuemodule() {
-    qs::daterescuemodule* window = daterescuemodule();
-    window->show();
-    window->raise();
-    window->activateWindow();
+void DateRescue::show() {
+    qs::daterescuemodule* open = window();
+    open->show();
+    open->raise();
+    open->activateWindow();
 }
 
-void closedaterescuemodule() {
-    if (instance)
-        instance->close();
+void DateRescue::close() {
+    if (qs::daterescuemodule* open = existing())
+        open->close();
 }
 
-void setmenubarbuilder(std::function<void(QMainWindow*)> builder) {
-    menubarbuilder = std::move(builder);
+void DateRescue::setDialogs(std::shared_ptr<RescueDialogs> dialogs) {
+    dialogs_ = std::move(dialogs);
 }
-
-void setcurrentpath(std::function<QString()> read, std::function<void(const QString&)> write) {
-    readpath = std::move(read);
-    writepath = std::move(write);
-}
-
-QString currentpath() {
-    return readpath ? readpath() : ownpath;
-}
-
-void setdialogs(std::shared_ptr<RescueDialogs> replacement) {
-    dialogs = std::move(replacement);
-}
-
-void seterrorhandler(std::function<void(std::exception_ptr)> handler) {
-    errorhandler = std::move(handler);
-}
-
-} // namespace daterescue
 
 } // namespace qs

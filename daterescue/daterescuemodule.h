@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <exception>
@@ -33,14 +34,28 @@ namespace qs {
 class DateEntry;
 class TimeEntry;
 
+// What the Date Rescue window needs of the application around it.
+class RescueShell {
+public:
+    virtual ~RescueShell() = default;
+    // App.currentpath: where the next open or folder dialog starts; the folder loader and the
+    // drops set it.
+    virtual QString currentPath() const = 0;
+    virtual void setCurrentPath(const QString& path) = 0;
+    // Gives the window the application's menu bar (QMainWindow::setMenuBar), before it shows.
+    virtual void installMenuBar(QMainWindow* window) = 0;
+    // The top-level handler, for an error of one of the window's commands.
+    virtual void handleUncaughtError(std::exception_ptr error) = 0;
+};
+
 // The Date Rescue window: a last-resort fix for files whose file-system dates are damaged. It
 // holds its own list of paths, the "Preferences" group (where the new date comes from, and the
 // preset date and time), a busy indicator, a help text and a toolbar with Load Files, Load
 // Folders, Change Now and Clear List. Change Now sets both file-system dates of every listed
 // file to one date and never touches embedded metadata.
 //
-// There is at most one window, reached through daterescue::daterescuemodule(); it is deleted
-// when it closes, and nothing of it is kept. Main thread only.
+// There is at most one window, reached through DateRescue::window(); it is deleted when it
+// closes, and nothing of it is kept. Main thread only.
 //
 // Its commands (a loader, Change Now) hold the application's busy state as Rescuing: while
 // any command of the application runs, they do nothing (a drop waits), and while one of them
@@ -50,8 +65,10 @@ class daterescuemodule : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Use daterescue::daterescuemodule() instead: it keeps the window single.
-    explicit daterescuemodule(QWidget* parent = nullptr);
+    // Use DateRescue::window() instead: it keeps the window single. busy is the application's
+    // busy state, shell what the window asks of the application, dialogs its dialogs.
+    daterescuemodule(BusyState& busy, RescueShell& shell, std::shared_ptr<RescueDialogs> dialogs,
+                     QWidget* parent = nullptr);
     ~daterescuemodule() override;
 
     // The controls.
@@ -94,7 +111,9 @@ public:
                                   const QString& modification);
 
     // A loader or Change Now of this window is running.
-    bool isbusy() const { return busystate().is(Busy::Rescuing); }
+    bool isbusy() const { return busy_.is(Busy::Rescuing); }
+    // The window has closed and waits to be deleted.
+    bool isclosed() const { return closed_; }
 
     // The pauses of the loaders; qs::pauseSeconds unless replaced (tests record them).
     using Pause = std::function<void(double seconds)>;
@@ -116,11 +135,15 @@ private:
     // Runs a command from a toolbar button or a drop; an error goes to the top-level handler.
     void guarded(const std::function<void()>& command);
 
+    BusyState& busy_;
+    RescueShell& shell_;
+    std::shared_ptr<RescueDialogs> dialogs_;
     std::unique_ptr<Ui::DateRescueForm> ui_;
     RescueListModel rows_;
     QToolBar* maintoolbar_ = nullptr;
     QWidget* changenowbutton_ = nullptr;
     bool closepending_ = false;
+    bool closed_ = false;
     Pause pause_;
 };
 
@@ -130,33 +153,36 @@ inline constexpr int kRescueScanPauseEvery = 100;
 // A drop that arrives while a command runs waits this long before it tries again.
 inline constexpr int kRescueDropRetryMilliseconds = 100;
 
-// The window's accessors and what the application installs for it.
-namespace daterescue {
+// Date Rescue's state: the window while it is open, and what every new window is given. The
+// window is made when it is asked for and none is open, and it goes when it closes; deleting
+// the state deletes an open window. Main thread only.
+class DateRescue {
+public:
+    DateRescue(BusyState& busy, RescueShell& shell);
+    ~DateRescue();
+    DateRescue(const DateRescue&) = delete;
+    DateRescue& operator=(const DateRescue&) = delete;
 
-// The open window; when none is open, a new one is created and shown (centred over the
-// active window). The File menu's Load Files, Load Folders and Clear List call loadfiles(),
-// loadfolders() and clearlist() on it.
-qs::daterescuemodule* daterescuemodule();
-// The open window, or nullptr: never creates one. For closing from outside.
-qs::daterescuemodule* existingdaterescuemodule();
-// The main toolbar's Date Rescue button: the window, opened when needed, in front.
-void showdaterescuemodule();
-// Quit and the main window's closing: closes the window when one is open.
-void closedaterescuemodule();
+    // The open window; when none is open, a new one is created and shown (centred over the
+    // active window). The File menu's Load Files, Load Folders and Clear List call loadfiles(),
+    // loadfolders() and clearlist() on it.
+    qs::daterescuemodule* window();
+    // The open window, or nullptr: never creates one. For closing from outside.
+    qs::daterescuemodule* existing() const;
+    // The main toolbar's Date Rescue button: the window, opened when needed, in front.
+    void show();
+    // Quit and the main window's closing: closes the window when one is open.
+    void close();
 
-// Called with every new window before it is shown; it gives the window its menu bar
-// (QMainWindow::setMenuBar) from the application's shared actions. None: no menu bar.
-void setmenubarbuilder(std::function<void(QMainWindow*)> builder);
-// The application's currentpath, where the open dialogs start. Without these the window
-// keeps a path of its own, empty at start.
-void setcurrentpath(std::function<QString()> read, std::function<void(const QString&)> write);
-QString currentpath();
-// The dialogs; nullptr restores the real ones.
-void setdialogs(std::shared_ptr<RescueDialogs> dialogs);
-// The top-level handler for errors of the window's commands. None: the error's message is
-// shown in a message box.
-void seterrorhandler(std::function<void(std::exception_ptr)> handler);
+    // The dialogs of the windows made from now on; nullptr: the real ones (tests and benchmarks
+    // put stand-ins there).
+    void setDialogs(std::shared_ptr<RescueDialogs> dialogs);
 
-} // namespace daterescue
+private:
+    BusyState& busy_;
+    RescueShell& shell_;
+    std::shared_ptr<RescueDialogs> dialogs_;
+    QPointer<qs::daterescuemodule> window_;
+};
 
 } // namespace qs

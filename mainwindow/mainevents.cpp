@@ -2,9 +2,9 @@
 // and context menu, the per-file panel and the date command page.
 #include "mainwindow/mainmodule.h"
 
-#include "batch/commandcontrols.h"
 #include "batch/runengine.h"
 #include "controls/opendialogs.h"
+#include "mainwindow/commandcontrols.h"
 #include "mainwindow/windowshell.h"
 #include "mediadates/datetexts.h"
 #include "medialist/extensionlists.h"
@@ -47,7 +47,7 @@ int targetcell(DateKind kind) {
 } // namespace
 
 bool MainModule::isbusy() const {
-    return !busystate().isIdle();
+    return !state_.busy.isIdle();
 }
 
 void MainModule::connectcommands() {
@@ -129,7 +129,7 @@ void MainModule::connectcommands() {
         QMenu* menu = filelisting_ConstructContextualMenu();
         menu->popup(ui_->filelisting->viewport()->mapToGlobal(at));
     });
-    connect(engine_, &RunEngine::runCompleted, this,
+    connect(&engine_, &RunEngine::runCompleted, this,
             [this] { ui_->ProgressWheel1->setVisible(false); });
 }
 
@@ -155,7 +155,7 @@ QStringList MainModule::typefiltermenuitems() {
 
 void MainModule::NSToolbarLoadFolders_Action() {
     // Held while the type menu is open: its event loop must not start another command.
-    BusyClaim claim(Busy::Loading);
+    BusyClaim claim(state_.busy, Busy::Loading);
     if (!claim)
         return;
     state_.loadfoldertype = QString::fromLatin1(kIncludeAllSupportedFileTypes);
@@ -193,7 +193,7 @@ void MainModule::NSToolbarChangeSelNow_Action() {
 void MainModule::runstart(bool selectedall) {
     // Held from here on: the confirmation is a modal question, and a command started in its
     // event loop would run before this one.
-    BusyClaim claim(Busy::Running);
+    BusyClaim claim(state_.busy, Busy::Running);
     if (!claim)
         return;
     if (state_.isdirty && currentrow() >= 0)
@@ -201,9 +201,9 @@ void MainModule::runstart(bool selectedall) {
     state_.isdirty = false;
     // The engine keeps the claim until the run has ended; it shows the busy indicator and the
     // progress window, or says "Nothing to Process" for an empty list.
-    engine_->startRun(selectedall, std::move(claim));
+    engine_.startRun(selectedall, std::move(claim));
     // A run that found nothing to do is over already.
-    if (!engine_->state().isrunning())
+    if (!engine_.state().isrunning())
         ui_->ProgressWheel1->setVisible(false);
 }
 
@@ -224,7 +224,7 @@ void MainModule::confirmdoupdate(int row) {
 void MainModule::NSToolbarrevertchange_Action() {
     if (isbusy())
         return;
-    engine_->revertChanges();
+    engine_.revertChanges();
     // The list holds its load-time dates again: the per-file panel shows them too, or it
     // would show dates that no file has any more and write them back on its next change.
     const int row = currentrow();
@@ -241,7 +241,7 @@ void MainModule::NSToolbarClearList_Action() {
     if (isbusy())
         return;
     state_.isdirty = false;
-    engine_->clearworkarray();
+    engine_.clearworkarray();
     list_.clearlist();
 }
 
@@ -251,7 +251,7 @@ void MainModule::NSToolbarUnSelectAll_Action() {
 }
 
 void MainModule::NSToolbarDateRescue_Action() {
-    windowShell().showDateRescue();
+    shell_.showDateRescue();
 }
 
 // The list.
@@ -576,63 +576,16 @@ void MainModule::selectdatebtn_Pressed() {
 }
 
 void MainModule::backupselector_Pressed() {
-    selectBackupFolder(backupchoice_, *this);
+    selectBackupFolder(backupchoice_, hosts_.backup);
 }
 
-// RunHost, PreviewHost and BackupFolderHost.
-
-void MainModule::setListVisible(bool visible) {
-    ui_->filelisting->setVisible(visible);
-}
-
-bool MainModule::isRowSelected(int row) const {
-    return ui_->filelisting->selectionModel()->isRowSelected(row, QModelIndex());
-}
-
-void MainModule::setTimerRunning(bool running) {
-    if (running)
-        Timer1->start();
-    else
-        Timer1->stop();
-}
-
-void MainModule::clearMultiselect() {
-    state_.multiselect = false;
-}
-
-bool MainModule::multithreadEnabled() const {
-    return ui_->domultithread->isChecked();
-}
-
-bool MainModule::backupEnabled() const {
-    return ui_->enablebackup->isChecked();
-}
-
-QString MainModule::backupFolderText() const {
-    return ui_->backupfolder->text();
-}
-
-QWidget* MainModule::progressParent() const {
-    return const_cast<MainModule*>(this);
-}
+// Messages.
 
 void MainModule::showMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillstamp"), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("message"));
     showplaintext(box);
     box.exec();
-}
-
-void MainModule::setPerFileTabLabel(const QString& label) {
-    ui_->propertytab->setTabText(kPerFilePage, label);
-}
-
-QString MainModule::chooseBackupFolder(const QString& prompt, const QString& startFolder) {
-    return chooseFolderDialog(this, prompt, startFolder, QStringLiteral("backupfolderdialog"));
-}
-
-void MainModule::setBackupFolderText(const QString& text) {
-    ui_->backupfolder->setText(text);
 }
 
 } // namespace qs

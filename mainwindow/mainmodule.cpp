@@ -1,13 +1,13 @@
 #include "mainwindow/mainmodule.h"
 
-#include "batch/commandcontrols.h"
-#include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "batch/runwriters.h"
 #include "controls/opendialogs.h"
 #include "mainwindow/accessiblewindow.h"
+#include "mainwindow/commandcontrols.h"
 #include "mainwindow/listdelegate.h"
 #include "mainwindow/maintoolbar.h"
+#include "mainwindow/progresswindow.h"
 #include "mainwindow/windowshell.h"
 #include "medialist/dropacceptance.h"
 #include "medialist/filetypes.h"
@@ -46,8 +46,6 @@ constexpr int kThumbnailColumnWidth = 80;
 constexpr int kRowHeight = 64;
 constexpr double kDatesColumnShare = 0.45;
 
-QPointer<MainModule> theMainWindow;
-
 // The list's headers: " Filename " over the file name, "Dates" over the summary, one
 // blank over the other columns up to the thumbnail and nothing over the last.
 class ListHeaders : public QIdentityProxyModel {
@@ -72,34 +70,37 @@ bool askToQuit(QWidget* parent) {
     return askyesno(parent, QString::fromLatin1(kQuitQuestion), QStringLiteral("quitquestion"));
 }
 
-MainModule::MainModule(QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::mainmodule>()),
-      list_(model_, state_, *this, this), writers_(std::make_unique<MediaDateWriters>()) {
+MainModule::MainModule(const MainParts& parts, QWidget* parent)
+    : QMainWindow(parent), model_(parts.model), state_(parts.state), list_(parts.list),
+      engine_(parts.engine), progress_(parts.progress), hosts_(parts.hosts), shell_(parts.shell),
+      ui_(std::make_unique<Ui::mainmodule>()) {
     installaccessiblemenus();
     ui_->setupUi(this);
-    engine_ = new RunEngine(model_, state_, *this, *writers_, this);
+    hosts_.attach(this);
+    // Above this window, hidden until a run; the list's first clearing below writes into it.
+    progress_.hide();
+    progress_.setParent(this, progress_.windowFlags());
+    progress_.follow(engine_);
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
-    preview_ = new PreviewPane(model_, *this, ui_->previewcontainer);
+    preview_ = new PreviewPane(model_, hosts_.preview, ui_->previewcontainer);
     ui_->previewcontainer->layout()->addWidget(preview_);
     setuplist();
     setupform();
     toolbar_ = makemaintoolbar(this);
     connectcommands();
-    windowShell().installMenuBar(this);
+    shell_.installMenuBar(this);
     Event_Opening();
 }
 
 MainModule::~MainModule() {
-    stopthreads();
-    // A child, which would otherwise go after the members that it works on.
-    delete engine_;
-    engine_ = nullptr;
-}
-
-void MainModule::stopthreads() {
-    engine_->stopAndWait();
-    list_.stopReadAhead();
+    hosts_.attach(nullptr);
+    // The owner's, which goes after this window: not a child to be deleted with it.
+    progress_.hide();
+    progress_.setParent(nullptr, progress_.windowFlags());
+    // The engine and the list outlive the window: nothing of it may be called any more.
+    disconnect(&engine_, nullptr, this, nullptr);
+    disconnect(&list_, nullptr, this, nullptr);
 }
 
 void MainModule::setuplist() {
@@ -187,11 +188,10 @@ void MainModule::Event_Opening() {
     ui_->backupfolder->setText(restoredBackupFolder(
         preferences::readText(QString::fromLatin1(kSaveInKey)).value_or(QString())));
     list_.clearlist();
-    if (ProgressWindow* progress = existingprogresswindow())
-        progress->hide();
+    progress_.hide();
     list_.updatecounter();
     updateabout();
-    windowShell().closeAbout();
+    shell_.closeAbout();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size());
         frame.moveCenter(screen->availableGeometry().center());
@@ -200,11 +200,10 @@ void MainModule::Event_Opening() {
 }
 
 QString MainModule::appname() const {
-    const WindowShell& shell = windowShell();
-    return shell.justappname() + QStringLiteral(" v%1.%2.%3 ")
-                                     .arg(shell.majorVersion())
-                                     .arg(shell.minorVersion())
-                                     .arg(shell.bugVersion());
+    return shell_.justappname() + QStringLiteral(" v%1.%2.%3 ")
+                                      .arg(shell_.majorVersion())
+                                      .arg(shell_.minorVersion())
+                                      .arg(shell_.bugVersion());
 }
 
 void MainModule::updateabout() {
@@ -287,7 +286,7 @@ void MainModule::changeEvent(QEvent* event) {
 }
 
 void MainModule::closeEvent(QCloseEvent* event) {
-    WindowShell& shell = windowShell();
+    WindowShell& shell = shell_;
     if (shell.bigquit()) {
         event->accept();
         return;
@@ -308,63 +307,16 @@ void MainModule::closeEvent(QCloseEvent* event) {
     }
 }
 
-// ListHost.
-
 void MainModule::setStatusText(const QString& text) {
     ui_->processinfo->setText(labeltext(text));
-}
-
-void MainModule::setBusyIndicatorVisible(bool visible) {
-    ui_->ProgressWheel1->setVisible(visible);
-}
-
-void MainModule::setCounterText(const QString& text) {
-    ui_->counter->setText(labeltext(text));
-}
-
-void MainModule::setListEnabled(bool enabled) {
-    ui_->filelisting->setEnabled(enabled);
-}
-
-QStringList MainModule::chooseFiles(const QString& prompt, const QString& startFolder,
-                                    const QList<OpenFilter>& filters) {
-    return chooseFilesDialog(this, prompt, startFolder, filters);
-}
-
-QString MainModule::chooseFolder(const QString& prompt, const QString& startFolder) {
-    return chooseFolderDialog(this, prompt, startFolder);
-}
-
-bool MainModule::ask(const Question& question) {
-    return askQuestion(this, question);
-}
-
-QString MainModule::currentPath() const {
-    return windowShell().currentPath();
-}
-
-void MainModule::setCurrentPath(const QString& path) {
-    windowShell().setCurrentPath(path);
-}
-
-bool MainModule::thumbnailsEnabled() const {
-    return ui_->loadpreviewcheck->isChecked();
-}
-
-void MainModule::loadpicturefile(const QString& path) {
-    qs::loadpicturefile(path);
 }
 
 void MainModule::selectPropertyPage(int page) {
     ui_->propertytab->setCurrentIndex(page);
 }
 
-void MainModule::setWorkerStatus(int worker, const QString& text) {
-    progresswindow().processinfo(worker)->setText(labeltext(text));
-}
-
-void MainModule::setWorkerProgress(int worker, int value) {
-    progresswindow().theprogress(worker)->setValue(value);
+void MainModule::setPerFileTabLabel(const QString& label) {
+    ui_->propertytab->setTabText(kPerFilePage, label);
 }
 
 void MainModule::resetPreviewAndPanel() {
@@ -393,25 +345,6 @@ void MainModule::resetDateEntries(const DateValue& moment) {
          {ui_->changecreationdate, ui_->changecreationtime, ui_->changemodificationdate,
           ui_->changemodificationtime, ui_->changeexifdate, ui_->changeexiftime})
         box->setChecked(false);
-}
-
-void MainModule::handleUncaughtError(std::exception_ptr error) {
-    qs::handleUncaughtError(error);
-}
-
-MainModule* mainmodule() {
-    if (theMainWindow.isNull()) {
-        theMainWindow = new MainModule();
-        theMainWindow->show();
-        // Showing lays the entries out, which may announce their values once more; the
-        // list opens with no pending per-file edit.
-        theMainWindow->state().isdirty = false;
-    }
-    return theMainWindow.data();
-}
-
-MainModule* existingmainmodule() {
-    return theMainWindow.data();
 }
 
 } // namespace qs

@@ -2,12 +2,10 @@
 
 #include "batch/backupfolder.h"
 #include "batch/datecommands.h"
-#include "batch/runhost.h"
-#include "medialist/listhost.h"
+#include "mainwindow/mainhosts.h"
 #include "medialist/mainstate.h"
 #include "medialist/medialist.h"
 #include "medialist/medialistmodel.h"
-
 #include "preview/previewpane.h"
 
 #include <QMainWindow>
@@ -29,9 +27,10 @@ namespace qs {
 
 class DateEntry;
 class DropAcceptance;
-class MediaDateWriters;
+class ProgressWindow;
 class RunEngine;
 class TimeEntry;
+class WindowShell;
 
 // The page numbers of the tab panel under the list (propertytab).
 inline constexpr int kPerFilePage = 1;
@@ -51,22 +50,31 @@ inline constexpr const char* kSaveInKey = "savein";
 // Asks "Did You Want to Exit ?" with "Yes" (the default) and "No"; true for "Yes".
 bool askToQuit(QWidget* parent);
 
+// What the main window works on, made before it by the owner of the session, and what it asks
+// of the application above it.
+struct MainParts {
+    MediaListModel& model;
+    MainState& state;
+    MediaList& list;
+    RunEngine& engine;
+    // The progress window of the main window: it follows the engine's runs above this window.
+    ProgressWindow& progress;
+    // The answers that this window gives the parts above through the owner's adapters.
+    MainHosts& hosts;
+    WindowShell& shell;
+};
+
 // The main window: the list of loaded photos and videos, the option check boxes, the tab
 // pages of the date commands, the per-file panel, the backup options and the how-to text,
-// the status row and the toolbar. It holds the state that the list, the per-file panel
-// and the batch engine share, and it is the list's host: the loaders reach the window's
-// dialogs and controls through it.
-class MainModule : public QMainWindow,
-                   public ListHost,
-                   public RunHost,
-                   public PreviewHost,
-                   public BackupFolderHost {
+// the status row and the toolbar. The list, its state and the run engine belong to the owner
+// of the session, which makes them first; the window shows them and answers what they ask
+// through the owner's adapters (MainHosts) while it lives.
+class MainModule : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainModule(QWidget* parent = nullptr);
-    // Ends the threads first (stopthreads()), then the run engine, and only then the list, the
-    // state and the writers that they work on.
+    explicit MainModule(const MainParts& parts, QWidget* parent = nullptr);
+    // Gives the progress window back to its owner and stops answering the adapters.
     ~MainModule() override;
 
     Ui::mainmodule& form() { return *ui_; }
@@ -75,12 +83,9 @@ public:
     MediaList& medialist() { return list_; }
     QToolBar* toolbar() const { return toolbar_; }
 
-    RunEngine& engine() { return *engine_; }
-    // Stops every thread that the window's parts started and waits until each has ended: the
-    // workers of a run (with their step threads) and the revert thread finish the file that they
-    // are writing, the readers the read or thumbnail in progress. The quit calls it before
-    // anything that those threads use goes away.
-    void stopthreads();
+    RunEngine& engine() { return engine_; }
+    ProgressWindow& progresswindow() { return progress_; }
+    WindowShell& shell() { return shell_; }
     PreviewPane& preview() { return *preview_; }
     // The application is busy with a command (a load, a run, a revert, a fix of the Date
     // Rescue window): the guarded commands do nothing meanwhile.
@@ -145,44 +150,23 @@ public:
     void selectdatebtn_Pressed();
     void backupselector_Pressed();
 
-    // ListHost.
-    void setStatusText(const QString& text) override;
-    void setBusyIndicatorVisible(bool visible) override;
-    void setCounterText(const QString& text) override;
-    void setListEnabled(bool enabled) override;
-    QStringList chooseFiles(const QString& prompt, const QString& startFolder,
-                            const QList<OpenFilter>& filters) override;
-    QString chooseFolder(const QString& prompt, const QString& startFolder) override;
-    bool ask(const Question& question) override;
-    QString currentPath() const override;
-    void setCurrentPath(const QString& path) override;
-    bool thumbnailsEnabled() const override;
-    void loadpicturefile(const QString& path) override;
-    void selectPropertyPage(int page) override;
-    void setWorkerStatus(int worker, const QString& text) override;
-    void setWorkerProgress(int worker, int value) override;
-    void resetPreviewAndPanel() override;
-    void resetPerFileTab(bool stopVideo) override;
-    void resetDateEntries(const DateValue& moment) override;
-    void handleUncaughtError(std::exception_ptr error) override;
-
-    // RunHost.
-    void setListVisible(bool visible) override;
-    bool isRowSelected(int row) const override;
-    void setTimerRunning(bool running) override;
-    void clearMultiselect() override;
-    bool multithreadEnabled() const override;
-    bool backupEnabled() const override;
-    QString backupFolderText() const override;
-    QWidget* progressParent() const override;
-    void showMessage(const QString& text) override;
-
-    // PreviewHost.
-    void setPerFileTabLabel(const QString& label) override;
-
-    // BackupFolderHost.
-    QString chooseBackupFolder(const QString& prompt, const QString& startFolder) override;
-    void setBackupFolderText(const QString& text) override;
+    // The status label beside the counter; "&&" shows one ampersand.
+    void setStatusText(const QString& text);
+    // A modal message with one text and an OK button.
+    void showMessage(const QString& text);
+    // Selects a page of the tab panel under the list (propertytab).
+    void selectPropertyPage(int page);
+    // The caption of the per-file page of the tab panel.
+    void setPerFileTabLabel(const QString& label);
+    // Clearing the list: the preview shows no picture, the path label is empty and no row is
+    // shown; the per-file page is called "This Photo Properties" again and, when stopVideo is
+    // true, a playing video stops; the fourteen date and time entries get the moment and the six
+    // check boxes of the fixed-date group are unticked.
+    void resetPreviewAndPanel();
+    void resetPerFileTab(bool stopVideo);
+    void resetDateEntries(const DateValue& moment);
+    // The main window's timer (Timer1).
+    QTimer& timer() { return *Timer1; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -207,13 +191,15 @@ private:
     void fitcolumns();
     void allyear_Opening();
 
+    MediaListModel& model_;
+    MainState& state_;
+    MediaList& list_;
+    RunEngine& engine_;
+    ProgressWindow& progress_;
+    MainHosts& hosts_;
+    WindowShell& shell_;
     std::unique_ptr<Ui::mainmodule> ui_;
-    MediaListModel model_;
-    MainState state_;
-    MediaList list_;
     std::unique_ptr<DropAcceptance> drops_;
-    std::unique_ptr<MediaDateWriters> writers_;
-    RunEngine* engine_ = nullptr;
     PreviewPane* preview_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QTimer* Timer1 = nullptr;
@@ -224,10 +210,5 @@ private:
     // no row and mark no edit, since the user changed nothing.
     bool fillingpanel_ = false;
 };
-
-// The main window, made (and opened) when none exists.
-MainModule* mainmodule();
-// The main window when it exists, else nullptr; never makes one.
-MainModule* existingmainmodule();
 
 } // namespace qs

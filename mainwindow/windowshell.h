@@ -10,8 +10,7 @@ namespace qs {
 
 // What the main window needs of the application object, which lives above it: the shared
 // values, the other windows that the window closes or shows, and the end of the process.
-// The application installs itself; without it (a window made on its own in a test) a
-// shell that does nothing stands in.
+// The main window is given it when it is made.
 class WindowShell {
 public:
     virtual ~WindowShell() = default;
@@ -38,10 +37,6 @@ public:
     // The quit was confirmed: ends the event loop, and with it the process, with status 0.
     virtual void quitApplication() = 0;
 };
-
-// The installed shell, or the one that does nothing.
-WindowShell& windowShell();
-void setWindowShell(WindowShell* shell); // nullptr: back to the one that does nothing
 
 // A modal question with the question icon, "Yes" (the default) and "No"; true for "Yes".
 // objectName names the box, so that tests can answer it.

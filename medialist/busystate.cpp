@@ -29,18 +29,16 @@ void BusyState::release(Busy kind) {
         current_ = Busy::Idle;
 }
 
-BusyState& busystate() {
-    static BusyState state;
-    return state;
-}
+BusyClaim::BusyClaim(BusyState& state, Busy kind)
+    : state_(&state), kind_(state.claim(kind) ? kind : Busy::Idle) {}
 
-BusyClaim::BusyClaim(Busy kind) : kind_(busystate().claim(kind) ? kind : Busy::Idle) {}
-
-BusyClaim::BusyClaim(BusyClaim&& other) noexcept : kind_(std::exchange(other.kind_, Busy::Idle)) {}
+BusyClaim::BusyClaim(BusyClaim&& other) noexcept
+    : state_(other.state_), kind_(std::exchange(other.kind_, Busy::Idle)) {}
 
 BusyClaim& BusyClaim::operator=(BusyClaim&& other) noexcept {
     if (this != &other) {
         release();
+        state_ = other.state_;
         kind_ = std::exchange(other.kind_, Busy::Idle);
     }
     return *this;
@@ -48,7 +46,7 @@ BusyClaim& BusyClaim::operator=(BusyClaim&& other) noexcept {
 
 void BusyClaim::release() {
     if (kind_ != Busy::Idle)
-        busystate().release(std::exchange(kind_, Busy::Idle));
+        state_->release(std::exchange(kind_, Busy::Idle));
 }
 
 } // namespace qs

@@ -33,16 +33,11 @@ public:
     // two files without any closing message, and no command starts any more.
     void requestStop() { stopping_ = true; }
     bool stopRequested() const { return stopping_; }
-    // A new application object begins with a state that is not quitting.
-    void clearStop() { stopping_ = false; }
 
 private:
     Busy current_ = Busy::Idle;
     bool stopping_ = false;
 };
-
-// The busy state of the application.
-BusyState& busystate();
 
 // Holds the busy state for one command: claims it when made and gives it back when it is
 // destroyed, also when the command ends by an error. It can be handed on: the run start hands
@@ -50,7 +45,7 @@ BusyState& busystate();
 class BusyClaim {
 public:
     BusyClaim() = default;
-    explicit BusyClaim(Busy kind);
+    BusyClaim(BusyState& state, Busy kind);
     ~BusyClaim() { release(); }
     BusyClaim(BusyClaim&& other) noexcept;
     BusyClaim& operator=(BusyClaim&& other) noexcept;
@@ -63,6 +58,7 @@ public:
     void release();
 
 private:
+    BusyState* state_ = nullptr;
     Busy kind_ = Busy::Idle;
 };
 

@@ -145,7 +145,7 @@ void MediaList::loadrecursive(const QString& folder, bool recurse, const QString
 
     enter(folder);
     // A confirmed quit ends the scan between two items.
-    while (!open.empty() && !busystate().stopRequested()) {
+    while (!open.empty() && !state_.busy.stopRequested()) {
         const size_t top = open.size() - 1;
         if (size_t(open[top].next) >= open[top].children.size()) {
             host_.setListEnabled(true);

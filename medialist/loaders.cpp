@@ -38,7 +38,7 @@ void MediaList::loadfiles() {
     // The dialog and the pauses turn the event loop: a command started inside them would put
     // its rows among this load's or end its state, so the load holds the application from the
     // dialog on.
-    BusyClaim claim(Busy::Loading);
+    BusyClaim claim(state_.busy, Busy::Loading);
     if (!claim)
         return;
     state_.gotprog = false;
@@ -69,7 +69,7 @@ void MediaList::loadfiles() {
             // refreshed at an accepted file whose count is a multiple of 10.
             qint64 k = 0;
             for (const QString& path : chosen) {
-                if (busystate().stopRequested())
+                if (state_.busy.stopRequested())
                     return;
                 const QString name = QFileInfo(path).fileName();
                 ++k;
@@ -97,7 +97,7 @@ void MediaList::loadfiles() {
 }
 
 void MediaList::loadfolders() {
-    BusyClaim claim(Busy::Loading);
+    BusyClaim claim(state_.busy, Busy::Loading);
     if (!claim)
         return;
     // p is refilled first, also when the dialog is then cancelled: folders dropped later
@@ -142,11 +142,11 @@ bool MediaList::filelisting_DropObject(const QList<QUrl>& items) {
 }
 
 void MediaList::rundeferreddrop(const QList<QUrl>& items) {
-    if (busystate().stopRequested())
+    if (state_.busy.stopRequested())
         return;
     // A drop that arrives while a command holds the application (a load, a run, a revert, a
     // fix of the Date Rescue window) waits for its end instead of interleaving its rows.
-    if (!busystate().isIdle()) {
+    if (!state_.busy.isIdle()) {
         QTimer::singleShot(kDropRetryMilliseconds, this, [this, items] { rundeferreddrop(items); });
         return;
     }
@@ -159,7 +159,7 @@ void MediaList::rundeferreddrop(const QList<QUrl>& items) {
 
 void MediaList::dropwalk(const QList<QUrl>& items) {
     // Claimed before the first pause, so that another drop arriving meanwhile waits.
-    BusyClaim claim(Busy::Loading);
+    BusyClaim claim(state_.busy, Busy::Loading);
     if (!claim)
         return;
     withclosing(
@@ -184,7 +184,7 @@ void MediaList::dropwalk(const QList<QUrl>& items) {
             // media checks; a dropped folder's files are not counted.
             qint64 count = 0;
             for (const QUrl& item : items) {
-                if (!item.isLocalFile() || busystate().stopRequested())
+                if (!item.isLocalFile() || state_.busy.stopRequested())
                     break;
                 const QString path = QDir::cleanPath(item.toLocalFile());
                 const QString name = QFileInfo(path).fileName();

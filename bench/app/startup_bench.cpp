@@ -2,6 +2,7 @@
 // window shown with an empty list and the event loop idle; and the resident memory then.
 // Usage: startup_bench LAUNCH_NANOSECONDS (CLOCK_REALTIME, as `date +%s%N` prints it)
 #include "app/app.h"
+#include "app/session.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -31,7 +32,7 @@ long residentKilobytes() {
 
 int main(int argc, char** argv) {
     const long long launched = argc > 1 ? std::atoll(argv[1]) : nowNanoseconds();
-    return qs::appmain(1, argv, [launched] {
+    return qs::appmain(1, argv, [launched](qs::Session&) {
         const double seconds = double(nowNanoseconds() - launched) / 1e9;
         std::printf("startup_to_idle_seconds %.3f rss_mb %.1f\n", seconds,
                     residentKilobytes() / 1024.0);

@@ -1,8 +1,8 @@
 // Times a date-change run over a folder of JPEGs on four workers, with its pauses and, apart,
 // the engine's own work without them, backups off and on; then the heap that a run over
 // 10,000 rows adds. exiftool's batch over the same files is timed by the script around it.
-#include "batch/progresswindow.h"
 #include "batch/runengine.h"
+#include "mainwindow/progresswindow.h"
 #include "mediadates/datereader.h"
 #include "mediadates/filesystemwriters.h"
 #include "platform/filetimes.h"
@@ -37,7 +37,6 @@ public:
     bool multithreadEnabled() const override { return true; }
     bool backupEnabled() const override { return backup; }
     QString backupFolderText() const override { return folder; }
-    QWidget* progressParent() const override { return nullptr; }
     void showMessage(const QString& text) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
@@ -198,7 +197,8 @@ int main(int argc, char** argv) {
     QTemporaryDir backups;
 
     qs::MediaListModel model;
-    qs::MainState list;
+    qs::BusyState busy;
+    qs::MainState list(busy);
     BenchHost host;
     host.folder = backups.path();
     qs::MediaDateWriters real;
@@ -211,6 +211,8 @@ int main(int argc, char** argv) {
         fill(model, paths, QStringLiteral("2021-03-04 10:11:%1").arg(10 + round++, 2));
         host.backup = backup;
         qs::RunEngine engine(model, list, host, writers);
+        qs::ProgressWindow window;
+        window.follow(engine);
         const Timing t = run(engine, pauses);
         // QS_BENCH_HOLD keeps the progress window up for a while after each run, to look at.
         qs::pauseSeconds(qEnvironmentVariable("QS_BENCH_HOLD").toDouble());

@@ -26,6 +26,16 @@ public:
     qs::RescueMessage last;
 };
 
+// The application around the window: no menu bar, a currentpath of its own.
+class BenchShell : public qs::RescueShell {
+public:
+    QString currentPath() const override { return path; }
+    void setCurrentPath(const QString& folder) override { path = folder; }
+    void installMenuBar(QMainWindow*) override {}
+    void handleUncaughtError(std::exception_ptr) override {}
+    QString path;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -39,8 +49,11 @@ int main(int argc, char** argv) {
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     const QStringList names = folder.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
     auto dialogs = std::make_shared<QuietDialogs>();
-    qs::daterescue::setdialogs(dialogs);
-    qs::daterescuemodule* window = qs::daterescue::daterescuemodule();
+    qs::BusyState busy;
+    BenchShell shell;
+    qs::DateRescue rescue(busy, shell);
+    rescue.setDialogs(dialogs);
+    qs::daterescuemodule* window = rescue.window();
     for (const QString& name : names)
         window->rows().append(folder.filePath(name));
 
@@ -61,7 +74,6 @@ int main(int argc, char** argv) {
                     type, static_cast<long long>(names.size()), kRounds, ms,
                     ms / double(names.size()), qPrintable(dialogs->last.text));
     }
-    qs::daterescue::closedaterescuemodule();
-    qs::daterescue::setdialogs(nullptr);
+    rescue.close();
     return 0;
 }

@@ -1,6 +1,7 @@
 // The main window with 10,000 rows and thumbnails on: painting a full viewport of the list,
 // selecting the row of a 12-megapixel JPEG until its preview is shown, and the resident
 // memory of the whole process afterwards.
+#include "app/session.h"
 #include "mainwindow/mainmodule.h"
 
 #include "medialist/extensionlists.h"
@@ -52,7 +53,10 @@ int main(int argc, char** argv) {
     qs::choosevideobackend();
     QApplication application(argc, argv);
     QTemporaryDir folder;
-    qs::MainModule* window = qs::mainmodule();
+    // The main window as the application makes it, without its opening step's settings and
+    // update check.
+    qs::Session session;
+    qs::MainModule* window = &session.mainwindow();
     window->resize(1280, 900);
     window->findChild<QWidget*>(QStringLiteral("loadpreviewcheck"))->setProperty("checked", true);
 
@@ -99,6 +103,5 @@ int main(int argc, char** argv) {
     report("select the 12 MP JPEG to its preview", selects);
     std::printf("resident memory: %.1f MB with %d rows\n", residentKilobytes() / 1024.0,
                 model.rows());
-    delete window;
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/about.h"
 #include "app/app.h"
 #include "app/menubarfix.h"
+#include "app/session.h"
 
 #include "mainwindow/mainmodule.h"
 #include "platform/places.h"
@@ -52,16 +53,20 @@ protected:
             preferences::writeValue(key, QVariant());
     }
     void TearDown() override { shutdown(); }
-    void start() { app = startapplication(); }
+    void start() {
+        session = std::make_unique<Session>();
+        session->open();
+        app = &session->app();
+    }
     void shutdown() {
-        if (app == nullptr)
-            return;
-        endapplication();
+        session.reset();
         app = nullptr;
     }
+    MainModule* mainwindow() { return &session->mainwindow(); }
     template <class T> T* control(const char* name) {
-        return mainmodule()->findChild<T*>(QString::fromLatin1(name));
+        return mainwindow()->findChild<T*>(QString::fromLatin1(name));
     }
+    std::unique_ptr<Session> session;
     App* app = nullptr;
 };
 
@@ -72,9 +77,9 @@ TEST_F(AppTest, StartUpMakesTheSupportFolderOnceAndShowsTheWindow) {
     start();
     ASSERT_TRUE(QDir(support).exists());
     EXPECT_TRUE(QDir(support).exists("temppic"));
-    EXPECT_EQ(mainmodule()->fx, support);
-    EXPECT_TRUE(mainmodule()->isVisible());
-    EXPECT_EQ(mainmodule()->windowTitle(), "Quillstamp v4.3.7 ");
+    EXPECT_EQ(mainwindow()->fx, support);
+    EXPECT_TRUE(mainwindow()->isVisible());
+    EXPECT_EQ(mainwindow()->windowTitle(), "Quillstamp v4.3.7 ");
     EXPECT_TRUE(CheckforUpdatesItem(app->menubar())->isVisible());
     EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
     test::writeAll(support + "/temppic/kept.jpg", "x");
@@ -154,11 +159,11 @@ TEST_F(AppTest, MenusItemsAndHandlers) {
                      "fLoadFilesItem", "fLoadFoldersItem", "AboutItem", "QuitMenu"}));
     EXPECT_FALSE(app->dispatchMenu("EditCopy")) << "editing belongs to the focused entry";
     // The main window shows the same menus.
-    QMenuBar* bar = mainmodule()->menuBar();
+    QMenuBar* bar = mainwindow()->menuBar();
     ASSERT_EQ(bar->actions().size(), 4);
     EXPECT_EQ(bar->actions()[3]->menu(), app->menubar().menus()[3]);
     // No text entry has the focus: the editing items are off.
-    mainmodule()->setFocus();
+    mainwindow()->setFocus();
     app->menubar().menus()[1]->aboutToShow();
     EXPECT_FALSE(app->menubar().item("EditPaste")->isEnabled());
 }
@@ -169,7 +174,7 @@ TEST_F(AppTest, QuitAnsweredNoKeepsEverythingAndSavesTheSettings) {
     test::answerMessageBox("quitquestion", "No");
     EXPECT_TRUE(app->dispatchMenu("QuitMenu"));
     EXPECT_FALSE(app->bigquit());
-    EXPECT_TRUE(mainmodule()->isVisible());
+    EXPECT_TRUE(mainwindow()->isVisible());
     EXPECT_EQ(preferences::readBool("enablebackup"), true);
     // A later close of the main window still asks.
     bool asked = false;
@@ -178,9 +183,9 @@ TEST_F(AppTest, QuitAnsweredNoKeepsEverythingAndSavesTheSettings) {
         test::answerMessageBox("quitquestion", "No");
         Q_UNUSED(box);
     });
-    mainmodule()->close();
+    mainwindow()->close();
     EXPECT_TRUE(asked);
-    EXPECT_TRUE(mainmodule()->isVisible());
+    EXPECT_TRUE(mainwindow()->isVisible());
 }
 
 TEST_F(AppTest, QuitAnsweredYesEndsTheEventLoopWithStatusZero) {
@@ -196,14 +201,14 @@ TEST_F(AppTest, QuitAnsweredYesEndsTheEventLoopWithStatusZero) {
     EXPECT_TRUE(app->bigquit());
     EXPECT_TRUE(stepRan);
     // The main window's closing asks nothing more.
-    EXPECT_TRUE(mainmodule()->close());
+    EXPECT_TRUE(mainwindow()->close());
 }
 
 TEST_F(AppTest, AboutWindowShowsTheVersionAndHidesOnABackgroundPress) {
     start();
-    EXPECT_EQ(existingaboutwindow(), nullptr) << "the opening leaves no About window";
+    EXPECT_EQ(app->existingaboutwindow(), nullptr) << "the opening leaves no About window";
     app->dispatchMenu("AboutItem");
-    About* about = existingaboutwindow();
+    About* about = app->existingaboutwindow();
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->size(), QSize(296, 368));
     EXPECT_EQ(about->minimumSize(), about->maximumSize());
@@ -228,7 +233,7 @@ TEST_F(AppTest, AboutWindowShowsTheVersionAndHidesOnABackgroundPress) {
     QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(about->isVisible());
     app->dispatchMenu("AboutItem");
-    EXPECT_EQ(existingaboutwindow(), about) << "the same window comes back";
+    EXPECT_EQ(app->existingaboutwindow(), about) << "the same window comes back";
     EXPECT_TRUE(about->isVisible());
 }
 
@@ -237,7 +242,7 @@ TEST_F(AppTest, AboutWindowShowsAndOpensOnlyAnHttpsAddress) {
     // Set after the start-up check, which then stays on this machine.
     preferences::writeText(kWebsiteKey, "http://updates.example.org");
     app->dispatchMenu("AboutItem");
-    QLabel* site = existingaboutwindow()->findChild<QLabel*>("Label3");
+    QLabel* site = app->existingaboutwindow()->findChild<QLabel*>("Label3");
     EXPECT_EQ(site->text(), kDefaultWebsite);
     UrlCatcher urls;
     QTest::mouseClick(site, Qt::LeftButton);

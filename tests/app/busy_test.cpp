@@ -2,11 +2,12 @@
 // a load, a run, a revert and a fix of the Date Rescue window each keep every other command
 // away until they end, a drop waits for them, and a confirmed quit ends them between two files.
 #include "app/app.h"
+#include "app/session.h"
 
-#include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "daterescue/daterescuemodule.h"
 #include "mainwindow/mainmodule.h"
+#include "mainwindow/progresswindow.h"
 #include "medialist/extensionlists.h"
 #include "medialist/readahead.h"
 #include "platform/filetimes.h"
@@ -89,13 +90,15 @@ protected:
             QStringLiteral("while [ -e '%1' ]; do sleep 0.02; done\nsleep 0.03").arg(gate()));
         folder.linkBuiltDatetack();
         preferences::writeText(kWebsiteKey, test::closedSite());
-        daterescue::setdialogs(dialogs);
-        app = startapplication();
+        session = std::make_unique<Session>();
+        session->open();
+        app = &session->app();
+        app->daterescue().setDialogs(dialogs);
         app->endEventLoop = [this](int status) { ended << status; };
-        main = mainmodule();
+        main = &session->mainwindow();
         // Thumbnails on, as a user has them: the readers build them beside every command.
         main->findChild<QCheckBox*>(QStringLiteral("loadpreviewcheck"))->setChecked(true);
-        rescue = daterescue::daterescuemodule();
+        rescue = app->daterescue().window();
         // The plain messages of the main window are answered and kept.
         QObject::connect(&answerer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -108,8 +111,7 @@ protected:
     }
     ~BusyTest() override {
         QFile::remove(gate());
-        endapplication();
-        daterescue::setdialogs(nullptr);
+        session.reset();
     }
 
     QString gate() const { return media.filePath(QStringLiteral("gate")); }
@@ -151,7 +153,7 @@ protected:
             }
         });
         closer.start(5);
-        ProgressWindow& progress = progresswindow();
+        ProgressWindow& progress = main->progresswindow();
         const auto started = [&](const char* name) {
             if (progress.statustext()->text() != QLatin1String("-"))
                 ran << QString::fromLatin1(name);
@@ -212,6 +214,7 @@ protected:
     QTemporaryDir media;
     test::AppFolder folder;
     std::shared_ptr<QuietDialogs> dialogs = std::make_shared<QuietDialogs>();
+    std::unique_ptr<Session> session;
     App* app = nullptr;
     MainModule* main = nullptr;
     daterescuemodule* rescue = nullptr;
@@ -237,7 +240,7 @@ TEST_F(BusyTest, CommandsWaitForALoad) {
     EXPECT_TRUE(sent);
     EXPECT_EQ(ran, QStringList());
     EXPECT_EQ(main->model().rows(), 4);
-    ASSERT_TRUE(test::waitUntil([&] { return busystate().isIdle(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return session->busy().isIdle(); }));
 }
 
 TEST_F(BusyTest, CommandsWaitForARun) {

@@ -2,10 +2,11 @@
 // a folder, normally under a real X server (QT_QPA_PLATFORM=xcb).
 #include "app/about.h"
 #include "app/app.h"
+#include "app/session.h"
 
-#include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "mainwindow/mainmodule.h"
+#include "mainwindow/progresswindow.h"
 #include "medialist/extensionlists.h"
 #include "platform/pause.h"
 #include "platform/preferences.h"
@@ -35,8 +36,10 @@ TEST(ScreenshotTour, MainWindowPagesAndAbout) {
     if (qEnvironmentVariableIsEmpty("QS_SCREENSHOT_DIR"))
         GTEST_SKIP() << "QS_SCREENSHOT_DIR is not set";
     preferences::writeText(kWebsiteKey, "https://127.0.0.1:9");
-    App* app = startapplication();
-    MainModule* window = mainmodule();
+    Session session;
+    session.open();
+    App* app = &session.app();
+    MainModule* window = &session.mainwindow();
     auto* pages = window->findChild<QTabWidget*>("propertytab");
     auto* inner = window->findChild<QTabWidget*>("TabPanel2");
     for (int page = 0; page < inner->count(); ++page) {
@@ -49,7 +52,7 @@ TEST(ScreenshotTour, MainWindowPagesAndAbout) {
     }
     app->dispatchMenu("AboutItem");
     shoot("about");
-    delete existingaboutwindow();
+    delete app->existingaboutwindow();
 
     // A list with thumbnails, one row selected.
     QTemporaryDir media;
@@ -81,7 +84,7 @@ TEST(ScreenshotTour, MainWindowPagesAndAbout) {
     shoot("progress-running");
     done.wait(60000);
     shoot("progress-done");
-    progresswindow().hide();
+    window->progresswindow().hide();
     window->engine().setPause({});
     window->resize(1260, 860);
     shoot("main-large");
@@ -89,9 +92,6 @@ TEST(ScreenshotTour, MainWindowPagesAndAbout) {
     shoot("daterescue");
     app->closeDateRescue();
     app->bigquit_ = true;
-    delete existingaboutwindow();
-    delete window;
-    delete app;
 }
 
 } // namespace

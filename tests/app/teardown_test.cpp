@@ -1,8 +1,9 @@
 // The end of the real application: quitting in the middle of a load of real-size photos and
-// videos, with the read-ahead and the thumbnails on, ends every reader before anything that the
-// readers use goes away, and the process ends with status 0. The application runs as a process
-// of its own (quitduringload), so its end is the whole end of a process: appmain's teardown, the
-// framework's application object, the static objects and the exit.
+// videos, or in the middle of a run over them with another load waiting for it, with the
+// read-ahead and the thumbnails on, ends every reader and every worker before anything that they
+// use goes away, and the process ends with status 0. The application runs as a process of its
+// own (quitduringload), so its end is the whole end of a process: the session's teardown on
+// appmain's stack, the framework's application object, the static objects and the exit.
 #include "app/app.h"
 #include "platform/preferences.h"
 #include "tests/app/appfixture.h"
@@ -36,28 +37,31 @@ QString makeFolderToLoad(const QString& folder) {
     return folder;
 }
 
-TEST(Teardown, QuitInTheMiddleOfALoadEndsEveryReaderFirst) {
+TEST(Teardown, QuitInTheMiddleOfALoadOrARunEndsEveryThreadFirst) {
     QTemporaryDir media;
     const QString folder = makeFolderToLoad(media.path());
     // The application reads the settings of this test, where nothing turns the thumbnails
     // off; its update check stays on this machine.
     preferences::writeText(kWebsiteKey, test::closedSite());
     preferences::sync();
-    for (const char* how : {"menu", "closebox"}) {
-        SCOPED_TRACE(how);
-        QProcess application;
-        application.setProcessChannelMode(QProcess::MergedChannels);
-        application.start(QStringLiteral(QS_QUIT_DURING_LOAD), {folder, QString::fromLatin1(how)});
-        ASSERT_TRUE(application.waitForStarted());
-        const bool ended = application.waitForFinished(300000);
-        if (!ended)
-            application.kill();
-        const std::string output = application.readAll().toStdString();
-        ASSERT_TRUE(ended) << output;
-        EXPECT_EQ(application.exitStatus(), QProcess::NormalExit) << output;
-        // 3: a reader was still at work when the application had ended; 4: the quit came
-        // after the load.
-        EXPECT_EQ(application.exitCode(), 0) << output;
+    for (const char* during : {"load", "run"}) {
+        for (const char* how : {"menu", "closebox"}) {
+            SCOPED_TRACE(std::string(how) + " during a " + during);
+            QProcess application;
+            application.setProcessChannelMode(QProcess::MergedChannels);
+            application.start(QStringLiteral(QS_QUIT_DURING_LOAD),
+                              {folder, QString::fromLatin1(how), QString::fromLatin1(during)});
+            ASSERT_TRUE(application.waitForStarted());
+            const bool ended = application.waitForFinished(300000);
+            if (!ended)
+                application.kill();
+            const std::string output = application.readAll().toStdString();
+            ASSERT_TRUE(ended) << output;
+            EXPECT_EQ(application.exitStatus(), QProcess::NormalExit) << output;
+            // 3: a reader or a worker was still at work when the application had ended; 4: the
+            // quit came after the load or the run.
+            EXPECT_EQ(application.exitCode(), 0) << output;
+        }
     }
 }
 

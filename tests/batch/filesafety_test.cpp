@@ -1,6 +1,5 @@
 // A run writes the file that was loaded and no other: a file that another program puts at the
 // path while the date is written, or after the load, is left as it is.
-#include "batch/progresswindow.h"
 #include "mediadates/datetexts.h"
 #include "platform/filetimes.h"
 #include "platform/imagedestination.h"
@@ -11,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -194,8 +192,7 @@ TEST_F(FileSafety, AFileListedUnderThreeNamesIsWrittenOncePerRun) {
             model.setCell(row, sExifDate, date);
         const int before = writesOf("exif");
         runAndWait();
-        EXPECT_TRUE(engine.state().failures.empty())
-            << progresswindow().resultdetails()->toPlainText().toStdString();
+        EXPECT_TRUE(engine.state().failures.empty()) << progress.resultdetails.toStdString();
         EXPECT_EQ(writesOf("exif"), before + 1);
         ASSERT_EQ(engine.state().skipped.size(), 2u);
         for (const RunFailure& skip : engine.state().skipped)

@@ -1,15 +1,12 @@
 // What runs and reverts leave in real files of the shapes that cameras and phones write: a
 // revert after several runs gives every date tag back as it was, a run writes only what the
 // user changed, and a row that was changed in part says what was done and what was not.
-#include "batch/progresswindow.h"
 #include "mediadates/datetexts.h"
 #include "platform/filetimes.h"
 #include "tests/batch/runfixture.h"
 #include "tests/support/appfolder.h"
 
 #include <QFile>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <map>
 
@@ -178,10 +175,7 @@ protected:
             setTargets(row, target);
     }
 
-    QString resultText() const {
-        return progresswindow().thestatus()->text() + u'\n' +
-               progresswindow().resultdetails()->toPlainText();
-    }
+    QString resultText() const { return progress.thestatus + u'\n' + progress.resultdetails; }
 
     const LocalZone zone{"Europe/Berlin"};
     AppFolder app;
@@ -317,8 +311,7 @@ TEST_F(RealRevert, ARefusedVideoDateIsSaidBesideTheFileDatesThatWereSet) {
     EXPECT_FALSE(
         reason.contains(QStringLiteral("the file was left as it was"), Qt::CaseInsensitive))
         << reason.toStdString();
-    EXPECT_EQ(progresswindow().thestatus()->text(),
-              QStringLiteral("All Done\n\n1 file was changed only in part."));
+    EXPECT_EQ(progress.thestatus, QStringLiteral("All Done\n\n1 file was changed only in part."));
     EXPECT_EQ(filetimes::modificationTime(paths[0]), sqldatetodate(moonLanding).toTime());
     EXPECT_EQ(dateTags(paths[0]), dates);
 }

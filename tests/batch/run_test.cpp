@@ -1,7 +1,6 @@
 // The date-change run and the revert run: the thread split, the row worker with stand-in and
 // real writers, the completion, backups, the revert, and runs and reverts that must wait.
 #include "batch/datecommands.h"
-#include "batch/progresswindow.h"
 #include "batch/threadsplit.h"
 #include "tests/batch/runfixture.h"
 #include "tests/support/appfolder.h"
@@ -11,13 +10,8 @@
 #include "platform/keptexiftool.h"
 #include "platform/pause.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
@@ -137,25 +131,25 @@ TEST_F(StandInRun, MissingFileAndThrowingWriterDoNotStopTheRun) {
     EXPECT_EQ(writers.startengines(), 1);
     EXPECT_EQ(state.boliao, (std::array<bool, 4>{true, true, true, true}));
 
-    ProgressWindow& window = progresswindow();
-    EXPECT_TRUE(window.closebtn()->isVisible());
-    EXPECT_FALSE(window.runInProgress());
-    EXPECT_EQ(window.statustext()->text(), QStringLiteral("Updating Dates On Photos ..."));
-    EXPECT_EQ(window.thestatus()->text(),
+    const ProgressRecord& window = progress;
+    EXPECT_TRUE(window.closebtn);
+    EXPECT_FALSE(window.runInProgress);
+    EXPECT_EQ(window.statustext, QStringLiteral("Updating Dates On Photos ..."));
+    EXPECT_EQ(window.thestatus,
               QStringLiteral("All Done\n\n1 file could not be changed.\n1 file was changed "
                              "only in part."));
-    const QString details = window.resultdetails()->toPlainText();
+    const QString details = window.resultdetails;
     EXPECT_TRUE(details.startsWith(QStringLiteral("photo 05.jpg (") + paths[5] +
                                    QStringLiteral("): The file is not there.\nphoto 09.jpg (")))
         << details.toStdString();
     EXPECT_TRUE(details.contains(QStringLiteral("photo 09.jpg (") + paths[9] +
                                  QStringLiteral("): The embedded date was not written")));
-    EXPECT_TRUE(window.resultdetails()->isVisible());
+    EXPECT_TRUE(window.shown && !window.resultdetails.isEmpty());
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(window.processinfo(k)->text(), QStringLiteral("Status : OK"));
-        EXPECT_TRUE(window.processinfo(k)->isVisible());
-        EXPECT_EQ(window.theprogress(k)->maximum(), 10);
-        EXPECT_EQ(window.theprogress(k)->value(), 10);
+        EXPECT_EQ(window.workers[size_t(k)].processinfo, QStringLiteral("Status : OK"));
+        EXPECT_TRUE(window.shown && window.workers[size_t(k)].shown);
+        EXPECT_EQ(window.workers[size_t(k)].maximum, 10);
+        EXPECT_EQ(window.workers[size_t(k)].value, 10);
     }
 }
 
@@ -165,8 +159,8 @@ TEST_F(StandInRun, AllChangedReadsAllDoneWithTheBackupSentence) {
     const QString a = makeImage(media.path(), QStringLiteral("a.jpg"));
     addRow(a, kLoaded, kTarget);
     runAndWait();
-    ProgressWindow& window = progresswindow();
-    EXPECT_EQ(window.thestatus()->text(),
+    const ProgressRecord& window = progress;
+    EXPECT_EQ(window.thestatus,
               QStringLiteral("All Done\n\nA Backup of the Original Photos and Videos can be found "
                              "in ") +
                   file(QStringLiteral("backups/")) + QStringLiteral("."));
@@ -176,13 +170,13 @@ TEST_F(StandInRun, AllChangedReadsAllDoneWithTheBackupSentence) {
     ASSERT_EQ(writers.callsOf(QStringLiteral("backup")).size(), 1);
     EXPECT_EQ(writers.callsOf(QStringLiteral("backup"))[0].value, file(QStringLiteral("backups/")));
     // One worker with a single row: only its pair shows.
-    EXPECT_TRUE(window.processinfo(0)->isVisibleTo(&window));
+    EXPECT_TRUE(window.workers[0].shown);
     for (int k = 1; k < 4; ++k) {
-        EXPECT_FALSE(window.processinfo(k)->isVisibleTo(&window));
-        EXPECT_FALSE(window.theprogress(k)->isVisibleTo(&window));
+        EXPECT_FALSE(window.workers[size_t(k)].shown);
+        EXPECT_FALSE(window.workers[size_t(k)].shown);
     }
     if (!filetimes::canSetCreationTime()) {
-        EXPECT_EQ(window.resultdetails()->toPlainText(), QString::fromLatin1(kNoCreationDateNote));
+        EXPECT_EQ(window.resultdetails, QString::fromLatin1(kNoCreationDateNote));
     }
 }
 
@@ -354,7 +348,7 @@ TEST_F(StandInRun, BackupsWithoutAUsableFolderDoNotStart) {
         EXPECT_FALSE(list.gotprog);
         EXPECT_TRUE(host.listEnabled);
         EXPECT_FALSE(host.busy);
-        EXPECT_FALSE(progresswindow().isVisible());
+        EXPECT_FALSE(progress.shown);
     }
     EXPECT_TRUE(writers.calls().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(relative));
@@ -376,7 +370,7 @@ TEST_F(StandInRun, NothingSelectedIsNothingToProcess) {
     EXPECT_FALSE(list.gotprog) << "gotprog is left as it was";
     EXPECT_FALSE(host.busy);
     EXPECT_TRUE(host.listEnabled);
-    EXPECT_FALSE(progresswindow().isVisible());
+    EXPECT_FALSE(progress.shown);
     EXPECT_EQ(engine.state().llistcount, 0);
     EXPECT_EQ(writers.callsOf(QStringLiteral("exif")).size(), 1);
 
@@ -437,7 +431,7 @@ TEST_F(StandInRun, AnErrorBeforeTheWorkersStartEndsTheRun) {
     EXPECT_FALSE(engine.isBusy());
     EXPECT_TRUE(host.listEnabled);
     EXPECT_FALSE(host.busy);
-    EXPECT_FALSE(progresswindow().isVisible());
+    EXPECT_FALSE(progress.shown);
     EXPECT_FALSE(list.gotprog);
     EXPECT_TRUE(writers.callsOf(QStringLiteral("exif")).isEmpty());
 }
@@ -495,30 +489,29 @@ TEST_F(StandInRun, RunsAndRevertsWaitForEachOther) {
     }
     QSignalSpy completed(&engine, &RunEngine::runCompleted);
     engine.startRun(true);
-    ProgressWindow& window = progresswindow();
+    const ProgressRecord& window = progress;
     // Both workers hold their first file; their reports reach the window through the queue.
     ASSERT_TRUE(waitFor([&] {
-        return gate.waiting() == 2 && window.processinfo(0)->text().startsWith(u"Processing") &&
-               window.processinfo(1)->text().startsWith(u"Processing");
+        return gate.waiting() == 2 && window.workers[0].processinfo.startsWith(u"Processing") &&
+               window.workers[1].processinfo.startsWith(u"Processing");
     }));
 
     // Mid-run: two workers, each bar counting its own range.
     EXPECT_TRUE(engine.isBusy());
     EXPECT_FALSE(host.listEnabled);
     EXPECT_TRUE(host.busy);
-    EXPECT_FALSE(window.closebtn()->isVisible());
-    EXPECT_EQ(window.theprogress(0)->maximum(), 4);
-    EXPECT_EQ(window.theprogress(1)->maximum(), 3);
-    EXPECT_EQ(window.theprogress(0)->value(), 1);
-    EXPECT_EQ(window.processinfo(0)->text(), QStringLiteral("Processing 0.jpg"));
-    EXPECT_EQ(window.processinfo(1)->text(), QStringLiteral("Processing 4.jpg"));
+    EXPECT_FALSE(window.closebtn);
+    EXPECT_EQ(window.workers[0].maximum, 4);
+    EXPECT_EQ(window.workers[1].maximum, 3);
+    EXPECT_EQ(window.workers[0].value, 1);
+    EXPECT_EQ(window.workers[0].processinfo, QStringLiteral("Processing 0.jpg"));
+    EXPECT_EQ(window.workers[1].processinfo, QStringLiteral("Processing 4.jpg"));
     for (int k = 0; k < 4; ++k)
-        EXPECT_GT(window.theprogress(k)->maximum(), 0) << "no bar in Qt's busy state";
+        EXPECT_GT(window.workers[size_t(k)].maximum, 0) << "no bar in Qt's busy state";
 
-    // The close box is ignored while the run writes.
-    QCloseEvent close;
-    QCoreApplication::sendEvent(&window, &close);
-    EXPECT_TRUE(window.isVisible());
+    // The window stays up while the run writes: its close box is ignored meanwhile.
+    EXPECT_TRUE(window.runInProgress);
+    EXPECT_TRUE(window.shown);
 
     // Neither a second run nor a revert starts meanwhile.
     engine.startRun(true);
@@ -599,7 +592,7 @@ TEST_F(StandInRun, RevertWritesTheRowsOfTheLastRun) {
               QStringLiteral("1 file could not be reverted:\n3.jpg: The file is not there.\n\n1 "
                              "file was reverted only in part:\n1.jpg: These embedded dates could "
                              "not be put back: RIFF:DateCreated. The file dates were set."));
-    EXPECT_EQ(progresswindow().processinfo(0)->text(),
+    EXPECT_EQ(progress.workers[0].processinfo,
               QStringLiteral("Status : Reverting Dates on Photos"));
 
     // After the list is cleared there is nothing left to write back.
@@ -608,7 +601,7 @@ TEST_F(StandInRun, RevertWritesTheRowsOfTheLastRun) {
     const int cleared = int(writers.calls().size());
     revertAndWait();
     EXPECT_EQ(int(writers.calls().size()), cleared);
-    EXPECT_EQ(progresswindow().processinfo(0)->text(), QStringLiteral("Status : OK"));
+    EXPECT_EQ(progress.workers[0].processinfo, QStringLiteral("Status : OK"));
 }
 
 TEST_F(StandInRun, QuitFinishesTheFilesBeingWrittenAndTakesNoMore) {
@@ -685,8 +678,7 @@ TEST_F(RealRun, FourWorkersChangeThirteenPhotosAndTheRevertPutsThemBack) {
     }
     runAndWait();
 
-    EXPECT_TRUE(engine.state().failures.empty())
-        << progresswindow().resultdetails()->toPlainText().toStdString();
+    EXPECT_TRUE(engine.state().failures.empty()) << progress.resultdetails.toStdString();
     for (int i = 0; i < 13; ++i) {
         SCOPED_TRACE(i);
         const QString target = QStringLiteral("2021-03-04 10:11:%1").arg(i + 10);
@@ -739,7 +731,7 @@ TEST_F(RealRun, BackupsKeepTheOriginalsAndNeverOverwriteOneAnother) {
     for (const QString& copy : entries(backups))
         EXPECT_EQ(filetimes::modificationTime(backups + u'/' + copy), timeOf(kLoaded));
     EXPECT_EQ(filetimes::modificationTime(first), timeOf(kTarget));
-    EXPECT_TRUE(progresswindow().thestatus()->text().endsWith(backups + QStringLiteral("/.")));
+    EXPECT_TRUE(progress.thestatus.endsWith(backups + QStringLiteral("/.")));
 }
 
 // A copy made while the row is shown is the backup only of the file as it still is when the row
@@ -797,8 +789,7 @@ TEST_F(RealRun, ARevertTakesOutTheDatesTheRunGaveFilesThatHadNone) {
         before[path] = dateTags(path);
     }
     runAndWait();
-    ASSERT_TRUE(engine.state().failures.empty())
-        << progresswindow().resultdetails()->toPlainText().toStdString();
+    ASSERT_TRUE(engine.state().failures.empty()) << progress.resultdetails.toStdString();
     for (const QString& path : paths)
         ASSERT_NE(dateTags(path), before[path]) << path.toStdString() << " got no date";
 
@@ -834,15 +825,14 @@ TEST_F(RealRun, RunAndRevertSayThatAReplacedFileWasBornAtTheWrite) {
     writeAll(clip, "not written");
     addRow(clip, kLoaded, kTarget);
     runAndWait();
-    EXPECT_FALSE(progresswindow().resultdetails()->toPlainText().contains(u"moment of the write"))
-        << "no file was replaced";
+    EXPECT_FALSE(progress.resultdetails.contains(u"moment of the write")) << "no file was replaced";
 
     model.removeAllRows();
     addRow(photo, kLoaded, kTarget);
     const std::time_t start = std::time(nullptr);
     runAndWait();
     ASSERT_GE(filetimes::creationTime(photo).value_or(0), start) << "the photo is a new file";
-    const QString details = progresswindow().resultdetails()->toPlainText();
+    const QString details = progress.resultdetails;
     EXPECT_TRUE(details.contains(QStringLiteral("creation date is the moment of the write")))
         << details.toStdString();
 
@@ -915,8 +905,7 @@ TEST_F(RealRun, ListEmbeddedDateAndFileDateAgreeAcrossTheSpringChange) {
 
     runAndWait();
 
-    EXPECT_TRUE(engine.state().failures.empty())
-        << progresswindow().resultdetails()->toPlainText().toStdString();
+    EXPECT_TRUE(engine.state().failures.empty()) << progress.resultdetails.toStdString();
     const char* expected[] = {"2021-03-28 01:00:00", "2021-03-28 01:30:00", "2021-03-28 03:00:00",
                               "2021-03-28 03:00:00"};
     for (int i = 0; i < 4; ++i) {
@@ -952,10 +941,9 @@ TEST_F(RealRun, SkippedEmbeddedDatesAreSaidOnceAndNotCountedAsFailures) {
     const RunState& state = engine.state();
     EXPECT_EQ(state.faillist, QStringList{gone});
     EXPECT_EQ(state.skipped.size(), 3u);
-    ProgressWindow& window = progresswindow();
-    EXPECT_EQ(window.thestatus()->text(),
-              QStringLiteral("All Done\n\n1 file could not be changed."));
-    const QString details = window.resultdetails()->toPlainText();
+    const ProgressRecord& window = progress;
+    EXPECT_EQ(window.thestatus, QStringLiteral("All Done\n\n1 file could not be changed."));
+    const QString details = window.resultdetails;
     EXPECT_EQ(details.count(mts), 1) << details.toStdString();
     EXPECT_EQ(details.count(hasselblad), 1) << details.toStdString();
     EXPECT_FALSE(details.contains(QStringLiteral("clip.mts"))) << details.toStdString();
@@ -985,10 +973,10 @@ TEST_F(RealRun, SkippedEmbeddedDatesAreSaidOnceAndNotCountedAsFailures) {
     addRow(photo, kLoaded, kTarget);
     runAndWait();
     EXPECT_TRUE(state.failures.empty());
-    EXPECT_EQ(window.thestatus()->text(), QStringLiteral("All Done"));
-    EXPECT_TRUE(window.resultdetails()->toPlainText().startsWith(
+    EXPECT_EQ(window.thestatus, QStringLiteral("All Done"));
+    EXPECT_TRUE(window.resultdetails.startsWith(
         QStringLiteral("exiftool is missing, so no embedded date is written.")))
-        << window.resultdetails()->toPlainText().toStdString();
+        << window.resultdetails.toStdString();
     EXPECT_EQ(filetimes::modificationTime(photo), timeOf(kTarget));
 }
 

@@ -1,6 +1,5 @@
 #include "tests/batch/runfixture.h"
 
-#include "batch/progresswindow.h"
 #include "mediadates/datereader.h"
 #include "mediadates/datetexts.h"
 
@@ -131,12 +130,27 @@ RunTest::RunTest(bool realWriters) : writers(realWriters) {
         engine.setPause([this](double) { ++pauses; });
 }
 
-RunTest::~RunTest() {
-    // The window is shared by every test: the next one begins with no run in progress.
-    if (ProgressWindow* window = existingprogresswindow()) {
-        window->setRunInProgress(false);
-        window->hide();
-    }
+ProgressRecord::ProgressRecord(const RunEngine& engine) {
+    connect(&engine, &RunEngine::progressShown, this, [this] { shown = true; });
+    connect(&engine, &RunEngine::progressHidden, this, [this] { shown = false; });
+    connect(&engine, &RunEngine::runInProgressChanged, this,
+            [this](bool running) { runInProgress = running; });
+    connect(&engine, &RunEngine::headingChanged, this,
+            [this](const QString& text) { statustext = text; });
+    connect(&engine, &RunEngine::workerLineChanged, this,
+            [this](int k, const QString& text) { workers[size_t(k)].processinfo = text; });
+    connect(&engine, &RunEngine::workerShown, this,
+            [this](int k, bool visible) { workers[size_t(k)].shown = visible; });
+    connect(&engine, &RunEngine::workerMaximumChanged, this,
+            [this](int k, int maximum) { workers[size_t(k)].maximum = maximum; });
+    connect(&engine, &RunEngine::workerValueChanged, this,
+            [this](int k, int value) { workers[size_t(k)].value = value; });
+    connect(&engine, &RunEngine::resultChanged, this,
+            [this](const QString& message, const QString& details) {
+                thestatus = message;
+                resultdetails = details;
+            });
+    connect(&engine, &RunEngine::closeShown, this, [this](bool visible) { closebtn = visible; });
 }
 
 void RunTest::addRow(const QString& path, const QString& loaded, const QString& target) {

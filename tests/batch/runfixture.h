@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -46,9 +47,29 @@ public:
     bool multithreadEnabled() const override { return multithread; }
     bool backupEnabled() const override { return backup; }
     QString backupFolderText() const override { return backupFolder; }
-    QWidget* progressParent() const override { return nullptr; }
     void showMessage(const QString& text) override { messages << text; }
     void handleUncaughtError(std::exception_ptr error) override { uncaught << error; }
+};
+
+// What a progress window that follows the engine would show: the engine's signals, kept.
+// Worker k is 0 to 3; the texts and bars begin as the window's form has them.
+class ProgressRecord : public QObject {
+public:
+    explicit ProgressRecord(const RunEngine& engine);
+
+    bool shown = false;
+    bool runInProgress = false;
+    QString statustext = QStringLiteral("Untitled");
+    QString thestatus;
+    QString resultdetails;
+    bool closebtn = false;
+    struct Worker {
+        QString processinfo = QStringLiteral("OK");
+        bool shown = true; // its line and bar
+        int maximum = 100;
+        int value = 0;
+    };
+    std::array<Worker, 4> workers;
 };
 
 // One writer call as a stand-in or a counting writer saw it.
@@ -110,14 +131,15 @@ private:
 class RunTest : public ::testing::Test {
 protected:
     explicit RunTest(bool realWriters = false);
-    ~RunTest() override;
 
     QTemporaryDir media;
+    BusyState busy;
     MediaListModel model;
-    MainState list;
+    MainState list{busy};
     RecordingRunHost host;
     RecordingWriters writers;
     RunEngine engine{model, list, host, writers};
+    ProgressRecord progress{engine};
     std::atomic<int> pauses{0};
 
     QString file(const QString& name) const { return media.filePath(name); }

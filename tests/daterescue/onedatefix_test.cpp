@@ -171,7 +171,8 @@ TEST_F(ChangeNow, TheEmbeddedDateIsTheOneTheMainListShows) {
 
     // The main list's rows of the same files.
     MediaListModel model;
-    MainState state;
+    BusyState busy;
+    MainState state{busy};
     RecordingHost host;
     MediaList list{model, state, host};
     for (const QString& path : paths)
@@ -380,9 +381,9 @@ TEST_F(ChangeNow, OtherCommandsAndClosingWaitWhileItRuns) {
     EXPECT_EQ(modified(clip), at(2019, 5, 6, 7, 8, 9));
 
     QPointer<daterescuemodule> closing = rescue;
-    for (int i = 0; i < 5 && daterescue::existingdaterescuemodule(); ++i)
+    for (int i = 0; i < 5 && daterescue.existing(); ++i)
         QCoreApplication::processEvents();
-    EXPECT_EQ(daterescue::existingdaterescuemodule(), nullptr) << "the waiting close happened";
+    EXPECT_EQ(daterescue.existing(), nullptr) << "the waiting close happened";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closing.isNull());
 }

@@ -1,5 +1,7 @@
 #include "tests/daterescue/rescuefixture.h"
 
+#include "platform/errors.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -34,32 +36,41 @@ void RecordingDialogs::tell(QWidget* parent, const RescueMessage& message) {
         duringTell();
 }
 
+void RecordingRescueShell::setCurrentPath(const QString& path) {
+    currentpath = path;
+    currentpathWrites.append(path);
+}
+
+void RecordingRescueShell::installMenuBar(QMainWindow* window) {
+    if (menubar)
+        menubar(window);
+}
+
+void RecordingRescueShell::handleUncaughtError(std::exception_ptr error) {
+    if (errors) {
+        errors(error);
+        return;
+    }
+    dialogs_.tell(nullptr,
+                  RescueMessage{QStringLiteral("An error occurred"), errorMessage(error), true});
+}
+
 RescueTest::RescueTest() {
-    closeWindow();
-    daterescue::setdialogs(dialogs);
-    daterescue::setcurrentpath([this] { return currentpath; },
-                               [this](const QString& path) {
-                                   currentpath = path;
-                                   currentpathWrites.append(path);
-                               });
+    daterescue.setDialogs(dialogs);
 }
 
 RescueTest::~RescueTest() {
     closeWindow();
-    daterescue::setdialogs(nullptr);
-    daterescue::setcurrentpath({}, {});
-    daterescue::setmenubarbuilder({});
-    daterescue::seterrorhandler({});
 }
 
 daterescuemodule* RescueTest::window() {
-    daterescuemodule* open = daterescue::daterescuemodule();
+    daterescuemodule* open = daterescue.window();
     open->setPause([this](double seconds) { pauses.append(seconds); });
     return open;
 }
 
 void RescueTest::closeWindow() {
-    daterescue::closedaterescuemodule();
+    daterescue.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -76,7 +87,7 @@ QString RescueTest::touch(const QString& name) const {
 }
 
 QStringList RescueTest::rows() const {
-    daterescuemodule* open = daterescue::existingdaterescuemodule();
+    daterescuemodule* open = daterescue.existing();
     return open ? open->rows().paths() : QStringList();
 }
 

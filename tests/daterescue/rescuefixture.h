@@ -42,6 +42,28 @@ public:
     void tell(QWidget* parent, const RescueMessage& message) override;
 };
 
+// The application as the Date Rescue window sees it: a currentpath of the test's own, whose
+// writes it records, a menu bar when the test gives one, and the errors that reach the
+// top-level handler, shown in a message through the window's dialogs unless the test takes
+// them.
+class RecordingRescueShell : public RescueShell {
+public:
+    explicit RecordingRescueShell(RecordingDialogs& dialogs) : dialogs_(dialogs) {}
+
+    QString currentpath;
+    QStringList currentpathWrites;
+    std::function<void(QMainWindow* window)> menubar;
+    std::function<void(std::exception_ptr error)> errors;
+
+    QString currentPath() const override { return currentpath; }
+    void setCurrentPath(const QString& path) override;
+    void installMenuBar(QMainWindow* window) override;
+    void handleUncaughtError(std::exception_ptr error) override;
+
+private:
+    RecordingDialogs& dialogs_;
+};
+
 // A test of the Date Rescue window: recording dialogs, a currentpath of the test's own, an
 // application folder of its own (no programs until the test links them) and a temporary
 // folder for media. No window is open at the start or left open at the end.
@@ -53,7 +75,7 @@ protected:
     // The window through its accessor, with its pauses recorded instead of waited for.
     daterescuemodule* window();
     // Closes an open window and deletes it.
-    static void closeWindow();
+    void closeWindow();
 
     QString file(const QString& name) const { return media.filePath(name); }
     QString makeFolder(const QString& name) const;
@@ -64,8 +86,11 @@ protected:
     QTemporaryDir media;
     AppFolder app;
     std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
-    QString currentpath;
-    QStringList currentpathWrites;
+    RecordingRescueShell shell{*dialogs};
+    QString& currentpath = shell.currentpath;
+    QStringList& currentpathWrites = shell.currentpathWrites;
+    BusyState busy;
+    DateRescue daterescue{busy, shell};
     QList<double> pauses;
 };
 

@@ -1,6 +1,7 @@
 #include "controls/dateentries.h"
 #include "platform/errors.h"
 #include "tests/daterescue/rescuefixture.h"
+#include "tests/support/labels.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,32 +40,32 @@ void settle() {
 using Accessor = RescueTest;
 
 TEST_F(Accessor, OpensOneWindowAndClosingFromOutsideCreatesNone) {
-    EXPECT_EQ(daterescue::existingdaterescuemodule(), nullptr);
-    daterescue::closedaterescuemodule();
-    EXPECT_EQ(daterescue::existingdaterescuemodule(), nullptr) << "closing created a window";
+    EXPECT_EQ(daterescue.existing(), nullptr);
+    daterescue.close();
+    EXPECT_EQ(daterescue.existing(), nullptr) << "closing created a window";
 
     int built = 0;
-    daterescue::setmenubarbuilder([&](QMainWindow* window) {
+    shell.menubar = [&](QMainWindow* window) {
         ++built;
         auto* bar = new QMenuBar(window);
         bar->addMenu(QStringLiteral("File"));
         window->setMenuBar(bar);
-    });
+    };
     daterescuemodule* first = window();
     EXPECT_EQ(window(), first);
-    EXPECT_EQ(daterescue::existingdaterescuemodule(), first);
+    EXPECT_EQ(daterescue.existing(), first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(built, 1);
     EXPECT_EQ(first->menuBar()->actions().size(), 1);
 
     first->rows().append(touch(QStringLiteral("a.jpg")));
-    daterescue::showdaterescuemodule();
-    EXPECT_EQ(daterescue::existingdaterescuemodule(), first);
+    daterescue.show();
+    EXPECT_EQ(daterescue.existing(), first);
     EXPECT_EQ(rows(), QStringList{file(QStringLiteral("a.jpg"))}) << "showing keeps the list";
 
     QPointer<daterescuemodule> closed = first;
-    daterescue::closedaterescuemodule();
-    EXPECT_EQ(daterescue::existingdaterescuemodule(), nullptr);
+    daterescue.close();
+    EXPECT_EQ(daterescue.existing(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull()) << "a closed window is deleted";
 
@@ -266,13 +267,13 @@ TEST_F(Toolbar, ButtonsRunTheirCommands) {
 
 TEST_F(Toolbar, AnErrorOfACommandGoesToTheTopLevelHandler) {
     QStringList handled;
-    daterescue::seterrorhandler([&](std::exception_ptr error) {
+    shell.errors = [&](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
         } catch (const Error& e) {
             handled.append(e.message());
         }
-    });
+    };
     daterescuemodule* rescue = window();
     rescue->setPause([](double) { throw Error(QStringLiteral("no pause today")); });
     rescue->findChild<QAction*>(QStringLiteral("loadfiles"))->trigger();

@@ -3,17 +3,19 @@
 #include "mainwindow/mainmodule.h"
 #include "mainwindow/windowshell.h"
 
-#include "batch/progresswindow.h"
 #include "batch/runengine.h"
 #include "controls/dateentries.h"
+#include "mainwindow/progresswindow.h"
 #include "mediadates/datetexts.h"
 #include "medialist/extensionlists.h"
 #include "platform/filetimes.h"
 #include "platform/pause.h"
 #include "platform/places.h"
 #include "tests/mainwindow/dialogs.h"
+#include "tests/mainwindow/testsession.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/labels.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -39,11 +41,11 @@ namespace {
 
 class MainEventsTest : public ::testing::Test {
 protected:
-    void SetUp() override { window = mainmodule(); }
-    void TearDown() override {
-        window->engine().stopAndWait();
-        delete existingmainmodule();
+    void SetUp() override {
+        session = std::make_unique<test::TestSession>();
+        window = session->window();
     }
+    void TearDown() override { session.reset(); }
     template <class T> T* control(const char* name) {
         return window->findChild<T*>(QString::fromLatin1(name));
     }
@@ -67,6 +69,7 @@ protected:
     QString cell(int row, int column) { return window->model().cell(row, column); }
 
     QTemporaryDir media;
+    std::unique_ptr<test::TestSession> session;
     MainModule* window = nullptr;
 };
 
@@ -264,14 +267,13 @@ TEST_F(MainEventsTest, GuardedCommandsWaitForARunAndARevert) {
     add("a.jpg");
     add("b.jpg");
     for (Busy busy : {Busy::Running, Busy::Reverting}) {
-        BusyClaim claim(busy);
+        BusyClaim claim(window->state().busy, busy);
         select({0, 1});
         window->NSToolbarClearList_Action();
         window->NSToolbarChangeSelNow_Action();
         window->NSToolbarrevertchange_Action();
         EXPECT_EQ(window->model().rows(), 2);
-        EXPECT_EQ(existingprogresswindow() == nullptr || !existingprogresswindow()->isVisible(),
-                  true);
+        EXPECT_FALSE(window->progresswindow().isVisible());
         window->NSToolbarUnSelectAll_Action(); // not guarded
         EXPECT_FALSE(view()->selectionModel()->hasSelection());
     }
@@ -284,11 +286,10 @@ TEST(MainOpeningTest, EmptiesRawPreviewAndKeepsTheCacheAndTheBookmark) {
     test::writeAll(support + "/raw_preview/inner/old.tif", "x");
     test::writeAll(support + "/temppic/kept.jpg", "x");
     test::writeAll(support + "/scopedfolder.sf", "/backups/");
-    MainModule* window = mainmodule();
+    test::TestSession session;
     EXPECT_TRUE(QDir(support + "/raw_preview").isEmpty());
     EXPECT_TRUE(QFile::exists(support + "/temppic/kept.jpg"));
     EXPECT_TRUE(QFile::exists(support + "/scopedfolder.sf"));
-    delete window;
 }
 
 // Modification time of a file, as the file system holds it.
@@ -615,12 +616,12 @@ TEST_F(MainEventsTest, NamesShowAsTheyAreInEveryLabel) {
     window->updateall_Pressed();
     QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
     window->NSToolbarChangeNow_Action();
-    QLabel* line = progresswindow().processinfo(0);
+    QLabel* line = window->progresswindow().processinfo(0);
     ASSERT_TRUE(test::waitUntil([&] { return line->text().startsWith("Processing"); }));
     EXPECT_TRUE(test::showsAsItIs(line, "Processing " + name));
     ASSERT_TRUE(done.wait(120000));
     EXPECT_TRUE(
-        test::showsAsItIs(progresswindow().thestatus(),
+        test::showsAsItIs(window->progresswindow().thestatus(),
                           "All Done\n\nA Backup of the Original Photos and Videos can be found "
                           "in " +
                               backups + "."));
@@ -660,7 +661,7 @@ TEST_F(MainEventsTest, TheProgressWindowsLinesAreHeardAsTheyShow) {
     });
     QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
     window->NSToolbarChangeNow_Action();
-    ProgressWindow& progress = progresswindow();
+    ProgressWindow& progress = window->progresswindow();
     ASSERT_TRUE(
         test::waitUntil([&] { return progress.processinfo(0)->text() == "Processing a.jpg"; }));
     EXPECT_EQ(heard(progress.processinfo(0)), "Processing a.jpg");

@@ -5,6 +5,7 @@
 #include "mainwindow/maintoolbar.h"
 
 #include "controls/dateentries.h"
+#include "tests/mainwindow/testsession.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,13 +26,17 @@ namespace {
 
 class MainFormTest : public ::testing::Test {
 protected:
-    void SetUp() override { window = mainmodule(); }
-    void TearDown() override { delete existingmainmodule(); }
+    void SetUp() override {
+        session = std::make_unique<test::TestSession>();
+        window = session->window();
+    }
+    void TearDown() override { session.reset(); }
     template <class T> T* control(const char* name) {
         T* found = window->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
+    std::unique_ptr<test::TestSession> session;
     MainModule* window = nullptr;
 };
 

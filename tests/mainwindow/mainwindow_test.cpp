@@ -6,6 +6,7 @@
 #include "platform/places.h"
 #include "platform/preferences.h"
 #include "tests/mainwindow/dialogs.h"
+#include "tests/mainwindow/testsession.h"
 #include "tests/support/fixtures.h"
 
 #include <QAction>
@@ -49,25 +50,25 @@ public:
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setWindowShell(&shell);
-        window = mainmodule();
+        session = std::make_unique<test::TestSession>(&shell);
+        window = session->window();
     }
     void TearDown() override {
         shell.quitConfirmed = true; // a window left open closes without a question
-        delete existingmainmodule();
-        setWindowShell(nullptr);
+        session.reset();
     }
     template <class T> T* control(const char* name) {
         return window->findChild<T*>(QString::fromLatin1(name));
     }
     RecordingShell shell;
+    std::unique_ptr<test::TestSession> session;
     MainModule* window = nullptr;
 };
 
 TEST_F(MainWindowTest, OpeningSetsTheTitleAndClosesTheAboutWindowAfterIt) {
     EXPECT_EQ(window->windowTitle(), "Quillstamp v4.3.7 ");
     EXPECT_EQ(shell.calls, QStringList({"menubar", "closeAbout"}));
-    EXPECT_EQ(mainmodule(), window) << "one window, made once";
+    EXPECT_EQ(session->hosts.window(), window) << "the window answers for the list and the run";
     QDir support(places::supportFolder());
     EXPECT_TRUE(support.exists("temppic"));
 }
@@ -100,7 +101,7 @@ TEST_F(MainWindowTest, LoadFilesThroughTheRealDialogFillsTheView) {
 }
 
 TEST_F(MainWindowTest, LoadFilesDoesNothingDuringARun) {
-    BusyClaim run(Busy::Running);
+    BusyClaim run(window->state().busy, Busy::Running);
     bool asked = false;
     test::onModalDialog("openfiles", [&](QWidget* modal) {
         asked = true;
@@ -112,15 +113,15 @@ TEST_F(MainWindowTest, LoadFilesDoesNothingDuringARun) {
 }
 
 TEST_F(MainWindowTest, StatusShowsDoubleAmpersandAsOne) {
-    window->setStatusText("Status : Loading Photos && Videos to List");
+    session->hosts.list.setStatusText("Status : Loading Photos && Videos to List");
     EXPECT_EQ(control<QLabel>("processinfo")->text(), "Status : Loading Photos & Videos to List");
 }
 
 TEST_F(MainWindowTest, QuestionsUseTheirOwnButtons) {
     test::answerMessageBox("question", "No");
-    EXPECT_FALSE(window->ask(subfolderquestion()));
+    EXPECT_FALSE(session->hosts.list.ask(subfolderquestion()));
     test::answerMessageBox("question", "Yes");
-    EXPECT_TRUE(window->ask(subfolderquestion()));
+    EXPECT_TRUE(session->hosts.list.ask(subfolderquestion()));
 }
 
 TEST_F(MainWindowTest, CloseAnsweredNoKeepsTheWindowAndHasSavedTheSettings) {

@@ -10,6 +10,7 @@
 #include "preview/previewpane.h"
 #include "preview/thumbnailcache.h"
 #include "tests/mainwindow/dialogs.h"
+#include "tests/mainwindow/testsession.h"
 #include "tests/support/appfolder.h"
 #include "tests/support/damaged.h"
 #include "tests/support/fixtures.h"
@@ -59,7 +60,8 @@ TEST(OddMedia, LoadFoldersListsEveryReadableFileWithItsThumbnailAndThePreviewSho
     }
     ASSERT_GE(readable.size(), 60);
 
-    MainModule* window = mainmodule();
+    test::TestSession session;
+    MainModule* window = session.window();
     auto* thumbnails = window->findChild<QCheckBox*>(QStringLiteral("loadpreviewcheck"));
     ASSERT_NE(thumbnails, nullptr);
     thumbnails->setChecked(true);
@@ -115,8 +117,6 @@ TEST(OddMedia, LoadFoldersListsEveryReadableFileWithItsThumbnailAndThePreviewSho
     QTest::qWait(20);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(model.rows(), listed.size());
-    window->engine().stopAndWait();
-    delete existingmainmodule();
 }
 
 } // namespace

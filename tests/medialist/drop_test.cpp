@@ -158,20 +158,20 @@ TEST_F(Drop, TheWalkRunsAfterTheDropEventAndNotDuringAnotherLoad) {
     EXPECT_TRUE(waitFor([&] { return model.rows() == 1; }));
 
     // A drop while the application is busy is taken, and walked once it is idle again.
-    for (Busy busy : {Busy::Loading, Busy::Running, Busy::Reverting, Busy::Rescuing}) {
+    for (Busy kind : {Busy::Loading, Busy::Running, Busy::Reverting, Busy::Rescuing}) {
         const int before = model.rows();
-        BusyClaim claim(busy);
+        BusyClaim claim(busy, kind);
         ASSERT_TRUE(claim);
         EXPECT_TRUE(list.filelisting_DropObject(urls({a})));
         waitFor([] { return false; }, 300);
-        EXPECT_EQ(model.rows(), before) << int(busy);
+        EXPECT_EQ(model.rows(), before) << int(kind);
         claim.release();
-        EXPECT_TRUE(waitFor([&] { return model.rows() == before + 1; })) << int(busy);
+        EXPECT_TRUE(waitFor([&] { return model.rows() == before + 1; })) << int(kind);
     }
 
     // A load that starts between the drop and its walk: the walk waits for its end.
     EXPECT_TRUE(list.filelisting_DropObject(urls({a})));
-    BusyClaim load(Busy::Loading);
+    BusyClaim load(busy, Busy::Loading);
     waitFor([] { return false; }, 300);
     EXPECT_EQ(model.rows(), 5);
     load.release();

@@ -81,8 +81,9 @@ protected:
     ListTest();
 
     QTemporaryDir media;
+    BusyState busy;
     MediaListModel model;
-    MainState state;
+    MainState state{busy};
     RecordingHost host;
     MediaList list{model, state, host};
 

@@ -191,7 +191,7 @@ TEST_F(ClearList, ResetsTheRowsAndTheStateAroundThem) {
     for (int i = 0; i < 3; ++i)
         model.appendRow(QStringList{QStringLiteral("a.jpg")});
     state.gotprog = state.reacttochange = state.isdirty = true;
-    const BusyClaim loading(Busy::Loading);
+    const BusyClaim loading(busy, Busy::Loading);
     host.currentpath = QStringLiteral("/photos");
     host.status = QStringLiteral("Status : Loading Photos to List");
     bool reactedWhileDatesWereSet = true;

@@ -227,7 +227,8 @@ TEST_F(ThumbnailCache, AnUnwritableCacheFolderDoesNotStopALoad) {
 
     FileTypes1::Initialize();
     MediaListModel model;
-    MainState state;
+    BusyState busy;
+    MainState state{busy};
     RecordingHost host;
     MediaList list(model, state, host);
     list.setPause([](double) {});

@@ -10,7 +10,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-class QLabel;
 #include <sys/types.h>
 
 // Media files made in the test from real tools, and the real exiftool as the oracle of
@@ -82,10 +81,6 @@ QStringList entries(const QString& folder);
 // The permission bits of a file, and setting them.
 mode_t modeOf(const QString& path);
 void setMode(const QString& path, mode_t mode);
-
-// Whether label shows text exactly: it holds that text and needs the room that a plain label
-// of the same kind needs for it (a mnemonic "&" or rich text would change what is drawn).
-::testing::AssertionResult showsAsItIs(const QLabel* label, const QString& text);
 
 // Lets events through until done() holds; false when ms have passed first.
 bool waitUntil(const std::function<bool()>& done, int ms = 60000);

@@ -14,9 +14,12 @@ class ProgressWindow;
 
 namespace qs {
 
+class RunEngine;
+
 // The window in which a date-change run shows how far it has got: a heading, a line and a
 // bar for each of the four workers, the result and a Close button for the end of the run.
-// It holds no logic of its own; the run writes into its controls, on the main thread only.
+// It holds no logic of its own: it shows what the run engine that it follows tells, and the
+// list's counter writes its worker lines; all on the main thread.
 // It is modeless and stays above the window that shows it, so the date commands and the
 // per-file panel stay usable during a run. Closing it hides it; while a run is in progress
 // its close box and the Escape key do nothing.
@@ -45,6 +48,10 @@ public:
     // Shows the window above parent (the main window), without waiting.
     void showWithParent(QWidget* parent);
 
+    // Shows, from now on, the runs of engine: its heading, worker lines and bars, result and
+    // Close button, and comes up above its parent window when a run starts.
+    void follow(const RunEngine& engine);
+
     void setRunInProgress(bool running) { runInProgress_ = running; }
     bool runInProgress() const { return runInProgress_; }
 
@@ -59,11 +66,5 @@ private:
     std::unique_ptr<Ui::ProgressWindow> ui_;
     bool runInProgress_ = false;
 };
-
-// The single progress window, made on first use on the main thread (a new window is shown at
-// once, as its form asks).
-ProgressWindow& progresswindow();
-// The window when it exists, without making one.
-ProgressWindow* existingprogresswindow();
 
 } // namespace qs

@@ -1,14 +1,12 @@
-#include "batch/progresswindow.h"
+#include "mainwindow/progresswindow.h"
 
+#include "batch/runengine.h"
 #include "ui_progresswindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
-#include <QPointer>
-#include <QThread>
 #include <algorithm>
-#include <cassert>
 
 namespace qs {
 
@@ -18,11 +16,6 @@ constexpr int kHeight = 298;
 constexpr int kResultHeight = 68;
 // The result's colour, a dark red.
 const QColor kResultColour(180, 54, 45);
-
-QPointer<ProgressWindow>& instance() {
-    static QPointer<ProgressWindow> window;
-    return window;
-}
 } // namespace
 
 ProgressWindow::ProgressWindow(QWidget* parent)
@@ -134,6 +127,29 @@ void ProgressWindow::showWithParent(QWidget* parent) {
     raise();
 }
 
+void ProgressWindow::follow(const RunEngine& engine) {
+    connect(&engine, &RunEngine::progressShown, this, [this] {
+        showWithParent(parentWidget());
+        // Drawn at once, before the run's set-up goes on.
+        repaint();
+    });
+    connect(&engine, &RunEngine::progressHidden, this, &QWidget::hide);
+    connect(&engine, &RunEngine::runInProgressChanged, this, &ProgressWindow::setRunInProgress);
+    connect(&engine, &RunEngine::headingChanged, ui_->statustext, &QLabel::setText);
+    connect(&engine, &RunEngine::workerLineChanged, this,
+            [this](int k, const QString& text) { processinfo(k)->setText(text); });
+    connect(&engine, &RunEngine::workerShown, this, [this](int k, bool shown) {
+        processinfo(k)->setVisible(shown);
+        theprogress(k)->setVisible(shown);
+    });
+    connect(&engine, &RunEngine::workerMaximumChanged, this,
+            [this](int k, int maximum) { theprogress(k)->setRange(0, maximum); });
+    connect(&engine, &RunEngine::workerValueChanged, this,
+            [this](int k, int value) { theprogress(k)->setValue(value); });
+    connect(&engine, &RunEngine::resultChanged, this, &ProgressWindow::setResult);
+    connect(&engine, &RunEngine::closeShown, ui_->closebtn, &QWidget::setVisible);
+}
+
 void ProgressWindow::reject() {
     if (!runInProgress_)
         hide();
@@ -144,21 +160,6 @@ void ProgressWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (!runInProgress_)
         hide();
-}
-
-ProgressWindow& progresswindow() {
-    assert(QThread::currentThread() == QCoreApplication::instance()->thread());
-    QPointer<ProgressWindow>& window = instance();
-    if (window.isNull()) {
-        window = new ProgressWindow;
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        window->show();
-    }
-    return *window;
-}
-
-ProgressWindow* existingprogresswindow() {
-    return instance().data();
 }
 
 } // namespace qs

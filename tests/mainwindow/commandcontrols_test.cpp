@@ -1,4 +1,4 @@
-#include "batch/commandcontrols.h"
+#include "mainwindow/commandcontrols.h"
 #include "tests/support/printers.h"
 
 #include <gtest/gtest.h>

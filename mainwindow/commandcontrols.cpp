@@ -1,4 +1,4 @@
-#include "batch/commandcontrols.h"
+#include "mainwindow/commandcontrols.h"
 
 namespace qs {
 
