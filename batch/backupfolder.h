@@ -9,7 +9,7 @@ namespace qs {
 inline constexpr const char* kBackupFolderPrompt =
     "Select Where You Want to Save the Original Photos In";
 
-// The main window's side of the choice.
+// The window's side of the choice: the backup page, through an adapter of the main window.
 class BackupFolderHost {
 public:
     virtual ~BackupFolderHost() = default;

@@ -5,8 +5,9 @@
 
 namespace qs {
 
-// What a run and a revert run need of the main window. The main window implements it; tests
-// use a recording stand-in. Every call is made on the main thread.
+// What a run and a revert run need of the main window. The owner of the session answers it
+// through an adapter of the main window; tests use a recording stand-in. Every call is made on
+// the main thread.
 class RunHost {
 public:
     virtual ~RunHost() = default;

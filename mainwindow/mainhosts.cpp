@@ -1,6 +1,7 @@
 #include "mainwindow/mainhosts.h"
 
 #include "controls/opendialogs.h"
+#include "mainwindow/backuppage.h"
 #include "mainwindow/mainmodule.h"
 #include "mainwindow/progresswindow.h"
 #include "mainwindow/windowshell.h"
@@ -152,7 +153,7 @@ bool MainRunHost::multithreadEnabled() const {
 
 bool MainRunHost::backupEnabled() const {
     MainModule* window = hosts_.window();
-    return window != nullptr && window->form().enablebackup->isChecked();
+    return window != nullptr && window->backuppage().backupEnabled();
 }
 
 QString MainRunHost::backupFolderText() const {
@@ -187,12 +188,12 @@ QString MainBackupFolderHost::chooseBackupFolder(const QString& prompt,
 
 QString MainBackupFolderHost::backupFolderText() const {
     MainModule* window = hosts_.window();
-    return window != nullptr ? window->form().backupfolder->text() : QString();
+    return window != nullptr ? window->backuppage().folderText() : QString();
 }
 
 void MainBackupFolderHost::setBackupFolderText(const QString& text) {
     if (MainModule* window = hosts_.window())
-        window->form().backupfolder->setText(text);
+        window->backuppage().setFolderText(text);
 }
 
 void MainBackupFolderHost::showMessage(const QString& text) {

@@ -1,12 +1,14 @@
 #include "mainwindow/mainmodule.h"
 
 #include "batch/runengine.h"
-#include "batch/runwriters.h"
 #include "controls/opendialogs.h"
 #include "mainwindow/accessiblewindow.h"
-#include "mainwindow/commandcontrols.h"
+#include "mainwindow/backuppage.h"
+#include "mainwindow/datecommandpage.h"
+#include "mainwindow/howtopage.h"
 #include "mainwindow/listdelegate.h"
 #include "mainwindow/maintoolbar.h"
+#include "mainwindow/perfilepanel.h"
 #include "mainwindow/progresswindow.h"
 #include "mainwindow/windowshell.h"
 #include "medialist/dropacceptance.h"
@@ -19,17 +21,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTabBar>
 #include <QTimer>
@@ -45,6 +41,11 @@ constexpr int kDatesColumn = 15;
 constexpr int kThumbnailColumnWidth = 80;
 constexpr int kRowHeight = 64;
 constexpr double kDatesColumnShare = 0.45;
+
+// The captions of the pages under the list, in their order.
+constexpr const char* kAllPhotosPropertiesCaption = "All Photos Properties";
+constexpr const char* kBackupPropertiesCaption = "Backup Properties";
+constexpr const char* kBasicHowToCaption = "Basic How To";
 
 // The list's headers: " Filename " over the file name, "Dates" over the summary, one
 // blank over the other columns up to the thumbnail and nothing over the last.
@@ -83,10 +84,10 @@ MainModule::MainModule(const MainParts& parts, QWidget* parent)
     progress_.follow(engine_);
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
-    preview_ = new PreviewPane(model_, hosts_.preview, ui_->previewcontainer);
-    ui_->previewcontainer->layout()->addWidget(preview_);
     setuplist();
+    setuppages();
     setupform();
+    addpages();
     toolbar_ = makemaintoolbar(this);
     connectcommands();
     shell_.installMenuBar(this);
@@ -101,6 +102,30 @@ MainModule::~MainModule() {
     // The engine and the list outlive the window: nothing of it may be called any more.
     disconnect(&engine_, nullptr, this, nullptr);
     disconnect(&list_, nullptr, this, nullptr);
+}
+
+void MainModule::setuppages() {
+    // Made inside the tab panel, so that they take its font and setupform() gives their controls
+    // theirs before any of them is measured; they become its pages after that (addpages()).
+    QTabWidget* pages = ui_->propertytab;
+    datepage_ = new DateCommandPage(
+        model_, [this] { return selection(); }, pages);
+    perfile_ = new PerFilePanel(model_, state_, hosts_.preview, pages);
+    backup_ = new BackupPage(hosts_.backup, pages);
+    howto_ = new HowToPage(pages);
+}
+
+void MainModule::addpages() {
+    QTabWidget* pages = ui_->propertytab;
+    pages->addTab(datepage_, QString::fromLatin1(kAllPhotosPropertiesCaption));
+    pages->addTab(perfile_, QString::fromLatin1(kPhotoPropertiesCaption));
+    pages->addTab(backup_, QString::fromLatin1(kBackupPropertiesCaption));
+    pages->addTab(howto_, QString::fromLatin1(kBasicHowToCaption));
+    pages->setCurrentIndex(0);
+}
+
+PreviewPane& MainModule::preview() {
+    return perfile_->preview();
 }
 
 void MainModule::setuplist() {
@@ -158,24 +183,14 @@ void MainModule::setupform() {
             widget->setFont(widget->font().bold() ? bold : plain);
     };
     apply(ui_->centralwidget);
-    for (QTabWidget* tabs : {ui_->propertytab, ui_->TabPanel2})
+    for (QTabWidget* tabs : {ui_->propertytab, datepage_->TabPanel2()})
         tabs->tabBar()->setFont(captions);
     ui_->filelisting->horizontalHeader()->setFont(captions);
     ui_->ProgressWheel1->setVisible(false);
-    // The path of the file shown, as it is: a name may hold "<" or "&".
-    ui_->pFilename->setTextFormat(Qt::PlainText);
-    allyear_Opening();
-}
-
-void MainModule::allyear_Opening() {
-    QComboBox* years = ui_->allyear;
-    years->clear();
-    years->addItems(allyearRows(QDate::currentDate().year()));
-    years->setCurrentIndex(0);
 }
 
 void MainModule::Event_Opening() {
-    ui_->pFilename->clear();
+    perfile_->clearpanel();
     state_.gotprog = false;
     tf = places::supportFolder();
     QDir(tf).mkpath(QStringLiteral("temppic"));
@@ -185,7 +200,7 @@ void MainModule::Event_Opening() {
         !QFileInfo(rawPreview).isSymLink())
         QDir(rawPreview).removeRecursively();
     QDir(tf).mkpath(QStringLiteral("raw_preview"));
-    ui_->backupfolder->setText(restoredBackupFolder(
+    backup_->setFolderText(restoredBackupFolder(
         preferences::readText(QString::fromLatin1(kSaveInKey)).value_or(QString())));
     list_.clearlist();
     progress_.hide();
@@ -213,8 +228,8 @@ void MainModule::updateabout() {
 void MainModule::savesettings() {
     preferences::writeBool(QString::fromLatin1(kLoadPreviewKey),
                            ui_->loadpreviewcheck->isChecked());
-    preferences::writeBool(QString::fromLatin1(kEnableBackupKey), ui_->enablebackup->isChecked());
-    preferences::writeText(QString::fromLatin1(kSaveInKey), ui_->backupfolder->text());
+    preferences::writeBool(QString::fromLatin1(kEnableBackupKey), backup_->backupEnabled());
+    preferences::writeText(QString::fromLatin1(kSaveInKey), backup_->folderText());
     preferences::writeBool(QString::fromLatin1(kMultiThreadKey), ui_->domultithread->isChecked());
     preferences::sync();
 }
@@ -228,27 +243,7 @@ void MainModule::fitcolumns() {
     view->setColumnWidth(kNameColumn, std::max(0, width - kThumbnailColumnWidth - dates));
 }
 
-void MainModule::watchkeys(QWidget* entry) {
-    entry->installEventFilter(this);
-    // The keyboard focus, and with it the keys, go to the entry's line of text.
-    if (auto* line = entry->findChild<QLineEdit*>())
-        line->installEventFilter(this);
-}
-
 bool MainModule::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        QObject* entry = qobject_cast<QLineEdit*>(watched) != nullptr ? watched->parent() : watched;
-        if (entry == ui_->dCreationDate || entry == ui_->dCreationTime ||
-            entry == ui_->dmodificationdate || entry == ui_->dmodificationtime ||
-            entry == ui_->dexifdate || entry == ui_->dexiftime) {
-            // A key in a per-file entry lets the entries write into the current row again,
-            // whatever rows are selected now. The key goes on to the entry.
-            state_.reacttochange = true;
-            if (entry == ui_->dmodificationdate)
-                state_.isdirty = true;
-            return false;
-        }
-    }
     if (watched != ui_->filelisting->viewport())
         return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
@@ -320,31 +315,18 @@ void MainModule::setPerFileTabLabel(const QString& label) {
 }
 
 void MainModule::resetPreviewAndPanel() {
-    preview_->clearpicture();
-    ui_->pFilename->clear();
-    current_ = QPersistentModelIndex();
+    perfile_->clearpanel();
 }
 
 void MainModule::resetPerFileTab(bool stopVideo) {
     ui_->propertytab->setTabText(kPerFilePage, QString::fromLatin1(kPhotoPropertiesCaption));
     if (stopVideo)
-        preview_->stopvideo();
+        preview().stopvideo();
 }
 
 void MainModule::resetDateEntries(const DateValue& moment) {
-    const QScopedValueRollback filling(fillingpanel_, true);
-    for (DateEntry* entry :
-         {ui_->dCreationDateall, ui_->dmodificationdateall, ui_->dexifdateall, ui_->incdate,
-          ui_->dCreationDate, ui_->dmodificationdate, ui_->dexifdate})
-        entry->setDateValue(moment);
-    for (TimeEntry* entry :
-         {ui_->dCreationTimeall, ui_->dmodificationtimeall, ui_->dexiftimeall, ui_->inctime,
-          ui_->dCreationTime, ui_->dmodificationtime, ui_->dexiftime})
-        entry->setTimeValue(moment);
-    for (QCheckBox* box :
-         {ui_->changecreationdate, ui_->changecreationtime, ui_->changemodificationdate,
-          ui_->changemodificationtime, ui_->changeexifdate, ui_->changeexiftime})
-        box->setChecked(false);
+    datepage_->resetentries(moment);
+    perfile_->setentries(moment);
 }
 
 } // namespace qs

@@ -1,20 +1,16 @@
 #pragma once
 
-#include "batch/backupfolder.h"
 #include "batch/datecommands.h"
 #include "mainwindow/mainhosts.h"
 #include "medialist/mainstate.h"
 #include "medialist/medialist.h"
 #include "medialist/medialistmodel.h"
-#include "preview/previewpane.h"
 
 #include <QMainWindow>
-#include <QPersistentModelIndex>
 #include <QPointer>
 #include <functional>
 #include <memory>
 
-class QCheckBox;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -25,11 +21,14 @@ class mainmodule;
 
 namespace qs {
 
-class DateEntry;
+class BackupPage;
+class DateCommandPage;
 class DropAcceptance;
+class HowToPage;
+class PerFilePanel;
+class PreviewPane;
 class ProgressWindow;
 class RunEngine;
-class TimeEntry;
 class WindowShell;
 
 // The page numbers of the tab panel under the list (propertytab).
@@ -64,11 +63,12 @@ struct MainParts {
     WindowShell& shell;
 };
 
-// The main window: the list of loaded photos and videos, the option check boxes, the tab
-// pages of the date commands, the per-file panel, the backup options and the how-to text,
-// the status row and the toolbar. The list, its state and the run engine belong to the owner
-// of the session, which makes them first; the window shows them and answers what they ask
-// through the owner's adapters (MainHosts) while it lives.
+// The main window: a shell of the menu bar, the toolbar, the list of loaded photos and videos
+// with the option check boxes, and the status row, over the tab pages under the list (the date
+// command page, the per-file date panel, the backup page and the how-to page), each a widget of
+// its own. The list, its state and the run engine belong to the owner of the session, which
+// makes them first; the window shows them and answers what they ask through the owner's
+// adapters (MainHosts) while it lives.
 class MainModule : public QMainWindow {
     Q_OBJECT
 
@@ -86,7 +86,11 @@ public:
     RunEngine& engine() { return engine_; }
     ProgressWindow& progresswindow() { return progress_; }
     WindowShell& shell() { return shell_; }
-    PreviewPane& preview() { return *preview_; }
+    // The pages under the list.
+    DateCommandPage& datecommandpage() { return *datepage_; }
+    PerFilePanel& perfilepanel() { return *perfile_; }
+    BackupPage& backuppage() { return *backup_; }
+    PreviewPane& preview();
     // The application is busy with a command (a load, a run, a revert, a fix of the Date
     // Rescue window): the guarded commands do nothing meanwhile.
     bool isbusy() const;
@@ -125,31 +129,6 @@ public:
     // The selection changed.
     void filelisting_SelectionChanged();
 
-    // The per-file panel.
-    void setupdates(int row);
-    // Writes the panel's entries into the row: the date and time of each kind in kinds.
-    void updatelistdate(int row, QList<DateKind> kinds = {DateKind::Creation,
-                                                          DateKind::Modification, DateKind::Exif});
-    void revertdate(int row);
-    void revert1_Pressed();
-    void settocreationdate_Pressed();
-    void settomodificationdate_Pressed();
-    void settoexifdate_Pressed();
-    // The current row, kept on its file when rows are sorted or removed; -1 for none.
-    int currentrow();
-    void setcurrentrow(int row);
-
-    // The date command page.
-    DatePageValues datepagevalues() const;
-    void updateall_Pressed();
-    void updateselected_Pressed();
-    void updatealladdsubtract_Pressed();
-    void updateselectedaddsubtract_Pressed();
-    void updateallinc_Pressed();
-    void updateselectedinc_Pressed();
-    void selectdatebtn_Pressed();
-    void backupselector_Pressed();
-
     // The status label beside the counter; "&&" shows one ampersand.
     void setStatusText(const QString& text);
     // A modal message with one text and an OK button.
@@ -174,22 +153,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void setuppages();
+    void addpages();
     void setuplist();
     void connectcommands();
-    // Key presses in a per-file entry reach eventFilter().
-    void watchkeys(QWidget* entry);
-    void datechanged(DateKind kind, DateEntry* entry, bool dirtyAfter);
-    void timechanged(DateKind kind, bool dirtyAfter);
-    void fixeddatechanged(DateEntry* entry, QCheckBox* box);
     RowSelection selection() const;
-    void setpanel(DateKind kind, const DateValue& moment);
-    DateValue panelvalue(DateKind kind) const;
-    void writekindparts(int row, DateKind kind, bool date, bool time);
-    void clearpanelrow();
     void setupform();
     void Event_Opening();
     void fitcolumns();
-    void allyear_Opening();
 
     MediaListModel& model_;
     MainState& state_;
@@ -200,15 +171,12 @@ private:
     WindowShell& shell_;
     std::unique_ptr<Ui::mainmodule> ui_;
     std::unique_ptr<DropAcceptance> drops_;
-    PreviewPane* preview_ = nullptr;
+    DateCommandPage* datepage_ = nullptr;
+    PerFilePanel* perfile_ = nullptr;
+    BackupPage* backup_ = nullptr;
+    HowToPage* howto_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QTimer* Timer1 = nullptr;
-    QPersistentModelIndex current_;
-    BackupFolderChoice backupchoice_;
-    // Code is putting values into the per-file entries (a row shown, the list cleared, a
-    // row removed or a skipped time moved on): their change handlers keep the date limit but write
-    // no row and mark no edit, since the user changed nothing.
-    bool fillingpanel_ = false;
 };
 
 } // namespace qs

@@ -21,6 +21,14 @@ bool askyesno(QWidget* parent, const QString& message, const QString& objectName
     return box.clickedButton() == yes;
 }
 
+void showmessage(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillstamp"), text, QMessageBox::Ok,
+                    parent);
+    box.setObjectName(QStringLiteral("message"));
+    showplaintext(box);
+    box.exec();
+}
+
 void handleUncaughtError(std::exception_ptr error) {
     if (!error)
         return;

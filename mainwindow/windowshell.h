@@ -42,6 +42,10 @@ public:
 // objectName names the box, so that tests can answer it.
 bool askyesno(QWidget* parent, const QString& message, const QString& objectName);
 
+// A modal message with one text and an OK button, named "message" (tests answer it by that
+// name); the text is shown as it is.
+void showmessage(QWidget* parent, const QString& text);
+
 // The one top-level handler of errors that reached the edge of an event: shows the
 // message in a modal box, as the framework's default handler would.
 void handleUncaughtError(std::exception_ptr error);

@@ -20,9 +20,9 @@ struct Question {
 };
 
 // What the list loaders need of the main window (and of the application object, the
-// preview and the progress window behind it). The main window implements it; tests use a
-// recording stand-in, so the loaders run without a window. Every call is made on the main
-// thread.
+// preview and the progress window behind it). The owner of the session answers it through an
+// adapter of the main window; tests use a recording stand-in, so the loaders run without a
+// window. Every call is made on the main thread.
 class ListHost {
 public:
     virtual ~ListHost() = default;

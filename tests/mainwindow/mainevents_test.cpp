@@ -5,6 +5,8 @@
 
 #include "batch/runengine.h"
 #include "controls/dateentries.h"
+#include "mainwindow/datecommandpage.h"
+#include "mainwindow/perfilepanel.h"
 #include "mainwindow/progresswindow.h"
 #include "mediadates/datetexts.h"
 #include "medialist/extensionlists.h"
@@ -79,7 +81,7 @@ TEST_F(MainEventsTest, SelectionTable) {
     // One present row: the per-file page, its path, its dates, and the entries write.
     select({1});
     EXPECT_EQ(page(), kPerFilePage);
-    EXPECT_EQ(window->currentrow(), 1);
+    EXPECT_EQ(window->perfilepanel().currentrow(), 1);
     EXPECT_EQ(control<QLabel>("pFilename")->text(), second);
     EXPECT_TRUE(window->state().reacttochange);
     EXPECT_FALSE(window->state().isdirty);
@@ -91,7 +93,7 @@ TEST_F(MainEventsTest, SelectionTable) {
     EXPECT_EQ(page(), 0);
     EXPECT_TRUE(window->state().multiselect);
     EXPECT_FALSE(window->state().reacttochange);
-    EXPECT_EQ(window->currentrow(), 1);
+    EXPECT_EQ(window->perfilepanel().currentrow(), 1);
     // No row: the page stays.
     view()->clearSelection();
     EXPECT_EQ(page(), 0);
@@ -100,7 +102,7 @@ TEST_F(MainEventsTest, SelectionTable) {
     test::answerMessageBox("message", "OK");
     select({0});
     EXPECT_EQ(page(), 0);
-    EXPECT_EQ(window->currentrow(), 1);
+    EXPECT_EQ(window->perfilepanel().currentrow(), 1);
 }
 
 TEST_F(MainEventsTest, PerFilePanelWritesOnlyWhatChangedAndClampsSilently) {
@@ -124,10 +126,10 @@ TEST_F(MainEventsTest, PerFilePanelWritesOnlyWhatChangedAndClampsSilently) {
     EXPECT_TRUE(cell(0, fulldate).startsWith("Creation Date : "));
 
     // Set All to EXIF Date makes the three equal; Revert brings back the selection's dates.
-    window->settoexifdate_Pressed();
+    window->perfilepanel().settoexifdate_Pressed();
     EXPECT_EQ(cell(0, sCreationDate), cell(0, sExifDate));
     EXPECT_EQ(cell(0, sModificationDate), cell(0, sExifDate));
-    window->revert1_Pressed();
+    window->perfilepanel().revert1_Pressed();
     EXPECT_EQ(cell(0, sExifDate), "2019-05-06 07:08:09");
     EXPECT_EQ(cell(0, sCreationDate), "1904-03-12 10:11:12") << "the entries' 1904 limit";
 }
@@ -204,13 +206,13 @@ TEST_F(MainEventsTest, RemoveFromListFollowsTheRowThroughASort) {
     add("a.jpg");
     select({1}); // c.jpg
     window->model().sortByFilename();
-    EXPECT_EQ(window->currentrow(), 2);
+    EXPECT_EQ(window->perfilepanel().currentrow(), 2);
     window->removeFromList();
     QStringList names;
     for (int row = 0; row < window->model().rows(); ++row)
         names << cell(row, iFilename);
     EXPECT_EQ(names, QStringList({"a.jpg", "b.jpg"}));
-    EXPECT_EQ(window->currentrow(), -1);
+    EXPECT_EQ(window->perfilepanel().currentrow(), -1);
     EXPECT_EQ(page(), 0);
     EXPECT_EQ(control<QLabel>("counter")->text(), "2 Photos");
     window->removeFromList(); // no current row: nothing
@@ -327,7 +329,7 @@ TEST_F(MainEventsTest, EndToEndFixedDateRunAndRevert) {
     control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2000, 1, 1, 0, 0, 0));
     EXPECT_TRUE(control<QCheckBox>("changeexifdate")->isChecked()) << "ticked by the entry";
     control<QCheckBox>("loadpreviewcheck")->setChecked(false);
-    window->updateall_Pressed();
+    window->datecommandpage().updateall_Pressed();
     for (int row = 0; row < paths.size(); ++row) {
         EXPECT_EQ(cell(row, sModificationDate), target.sqlText());
         EXPECT_EQ(cell(row, sExifDate), target.sqlText());
@@ -382,7 +384,7 @@ TEST_F(MainEventsTest, RunWithBackupsCopiesTheOriginalsWithTheirDates) {
     control<DateEntry>("dmodificationdateall")->setDateValue(target);
     control<TimeEntry>("dmodificationtimeall")->setTimeValue(target);
     control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2000, 1, 1, 0, 0, 0));
-    window->updateall_Pressed();
+    window->datecommandpage().updateall_Pressed();
 
     QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
     test::answerMessageBox("message", "OK");
@@ -426,7 +428,7 @@ TEST_F(MainEventsTest, FillingThePerFileEntriesIsNoEdit) {
     control<TimeEntry>("dexiftimeall")->setTimeValue(exif);
     control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2000, 1, 1, 0, 0, 0));
     control<QCheckBox>("changecreationdate")->setChecked(false);
-    window->updateall_Pressed();
+    window->datecommandpage().updateall_Pressed();
     ASSERT_EQ(cell(0, sExifDate), exif.sqlText());
 
     bool asked = false;
@@ -494,12 +496,12 @@ TEST_F(MainEventsTest, RevertPutsBackEveryFileThatARunChangedAndNothingWithoutRo
     // Change All Now, then Change Selected Only on the middle row with another date.
     const DateValue first = *DateValue::make(2021, 2, 14, 12, 34, 56);
     setFixedDate(window, first);
-    window->updateall_Pressed();
+    window->datecommandpage().updateall_Pressed();
     runAndWait(false);
     select({1});
     const DateValue second = *DateValue::make(2022, 3, 4, 5, 6, 7);
     setFixedDate(window, second);
-    window->updateselected_Pressed();
+    window->datecommandpage().updateselected_Pressed();
     runAndWait(true);
     ASSERT_EQ(modified(paths[0]), first.sqlText());
     ASSERT_EQ(modified(paths[1]), second.sqlText());
@@ -517,7 +519,7 @@ TEST_F(MainEventsTest, RevertPutsBackEveryFileThatARunChangedAndNothingWithoutRo
 
     // A run, then every row removed from the list: a revert has no row and writes nothing.
     setFixedDate(window, first);
-    window->updateall_Pressed();
+    window->datecommandpage().updateall_Pressed();
     runAndWait(false);
     while (window->model().rows() > 0) {
         select({0});
@@ -580,13 +582,13 @@ TEST_F(MainEventsTest, UpdateAllOnListComparesTheWholeValuesOfTheDateEntries) {
         said = box->findChild<QLabel*>("qt_msgbox_label")->text();
         QMetaObject::invokeMethod(box, "accept");
     });
-    window->updateall_Pressed();
+    window->datecommandpage().updateall_Pressed();
     EXPECT_EQ(said, "The Modification Date cannot be set earlier than the Creation Date");
     EXPECT_EQ(cell(0, sModificationDate), before);
 
     // Equal values pass.
     control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2020, 5, 5, 9, 0, 0));
-    window->updateall_Pressed();
+    window->datecommandpage().updateall_Pressed();
     EXPECT_EQ(cell(0, sModificationDate).left(10), "2020-05-05");
 }
 
@@ -613,7 +615,7 @@ TEST_F(MainEventsTest, NamesShowAsTheyAreInEveryLabel) {
     });
     control<DateEntry>("dexifdateall")->setDateValue(*DateValue::make(2021, 1, 1, 0, 0, 0));
     control<DateEntry>("dCreationDateall")->setDateValue(*DateValue::make(2000, 1, 1, 0, 0, 0));
-    window->updateall_Pressed();
+    window->datecommandpage().updateall_Pressed();
     QSignalSpy done(&window->engine(), &RunEngine::runCompleted);
     window->NSToolbarChangeNow_Action();
     QLabel* line = window->progresswindow().processinfo(0);
