@@ -180,10 +180,11 @@ TEST_F(WriteFaults, LeftoversAreSweptAtTheFirstWriteOfEachRound) {
     EXPECT_EQ(entries(media.path()), QStringList{QStringLiteral("photo.jpg")});
 }
 
-// A write killed after its copy has taken the photo's place, while the old photo waits under
-// the copy's name in the write's folder, leaves the new photo whole and a folder of ours that
-// the next round's first write into the folder removes.
-TEST_F(WriteFaults, AWriteKilledBeforeTheOldFileIsFreedLeavesNothingTheNextRoundKeeps) {
+// A write killed at either flush leaves the photo whole, old or new, and one folder of ours
+// that the next round's first write into the folder removes: killed at the copy's flush, the
+// copy waits there beside the old photo; killed at the folder's flush after the exchange, the
+// old photo waits there under the copy's name.
+TEST_F(WriteFaults, AWriteKilledAtEitherFlushLeavesNothingTheNextRoundKeeps) {
     app.linkRealExiftool();
     if (underStrace()) {
         // As a run's worker writes: the old photo is left to a removal of its own.
@@ -192,37 +193,52 @@ TEST_F(WriteFaults, AWriteKilledBeforeTheOldFileIsFreedLeavesNothingTheNextRound
         updateexiftooldatenonstore(qEnvironmentVariable("QS_KILLED_PHOTO"), kDate, 1);
         return;
     }
-    const QString photo = taggedJpeg(QStringLiteral("photo.jpg"));
-    const QString other = taggedJpeg(QStringLiteral("other.jpg"));
-    const QByteArray old = readAll(photo);
-    // This process sweeps the folder at its first write; the killed one writes afterwards.
-    ASSERT_TRUE(updateexiftooldatenonstore(other, kDate, 1).written());
-    QTemporaryDir scratch;
-    // Killed at its second flush: the copy's is done, the exchange is made, and the folder is
-    // to be flushed before the old photo goes.
-    const StraceRun killed = runUnderStrace(
-        {QStringLiteral("-e"), QStringLiteral("trace=fsync"), QStringLiteral("-e"),
-         QStringLiteral("inject=fsync:signal=SIGKILL:when=2")},
-        scratch.filePath(QStringLiteral("strace.log")), scratch.filePath(QStringLiteral("child")),
-        {{QStringLiteral("QS_KILLED_PHOTO"), photo}});
-    ASSERT_TRUE(killed.started);
-    ASSERT_FALSE(killed.passed) << "the write was not killed";
-    EXPECT_EQ(tagValue(photo, QStringLiteral("DateTimeOriginal")), kDate);
-    EXPECT_TRUE(imagesource::hasFirstImage(photo, imagesource::Decode::Full));
-    QStringList left = entries(media.path());
-    left.removeAll(QStringLiteral("photo.jpg"));
-    left.removeAll(QStringLiteral("other.jpg"));
-    ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
-    const QString folder = file(left[0]);
-    EXPECT_TRUE(imagedestination::isTemporaryFolder(folder));
-    EXPECT_EQ(readAll(folder + QStringLiteral("/ptemp1.jpg")), old);
+    struct Case {
+        const char* when; // the flush that is killed
+        QString date;     // what the photo holds afterwards
+        bool oldLeft;     // whether the old photo, not the copy, waits in the folder
+    };
+    for (const Case& c : {Case{"1", kOld, false}, Case{"2", kDate, true}}) {
+        SCOPED_TRACE(std::string("killed at flush ") + c.when);
+        const QString photo = taggedJpeg(QStringLiteral("photo.jpg"));
+        const QString other = taggedJpeg(QStringLiteral("other.jpg"));
+        const QByteArray old = readAll(photo);
+        // This process sweeps the folder at its first write of the round; the killed one
+        // writes afterwards.
+        imagedestination::startSweepRound();
+        ASSERT_TRUE(updateexiftooldatenonstore(other, kDate, 1).written());
+        QTemporaryDir scratch;
+        const StraceRun killed = runUnderStrace(
+            {QStringLiteral("-e"), QStringLiteral("trace=fsync"), QStringLiteral("-e"),
+             QStringLiteral("inject=fsync:signal=SIGKILL:when=") + QLatin1String(c.when)},
+            scratch.filePath(QStringLiteral("strace.log")),
+            scratch.filePath(QStringLiteral("child")),
+            {{QStringLiteral("QS_KILLED_PHOTO"), photo}});
+        ASSERT_TRUE(killed.started);
+        ASSERT_FALSE(killed.passed) << "the write was not killed";
+        EXPECT_EQ(tagValue(photo, QStringLiteral("DateTimeOriginal")), c.date);
+        EXPECT_TRUE(imagesource::hasFirstImage(photo, imagesource::Decode::Full));
+        QStringList left = entries(media.path());
+        left.removeAll(QStringLiteral("photo.jpg"));
+        left.removeAll(QStringLiteral("other.jpg"));
+        ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+        const QString folder = file(left[0]);
+        EXPECT_TRUE(imagedestination::isTemporaryFolder(folder));
+        const QString waiting = folder + QStringLiteral("/ptemp1.jpg");
+        if (c.oldLeft)
+            EXPECT_EQ(readAll(waiting), old);
+        else
+            EXPECT_EQ(tagValue(waiting, QStringLiteral("DateTimeOriginal")), kDate);
 
-    ASSERT_TRUE(updateexiftooldatenonstore(other, kOld, 1).written());
-    EXPECT_TRUE(QFileInfo::exists(folder)) << "swept once a round, not at every write";
-    imagedestination::startSweepRound();
-    ASSERT_TRUE(updateexiftooldatenonstore(other, kDate, 1).written());
-    EXPECT_EQ(entries(media.path()),
-              (QStringList{QStringLiteral("other.jpg"), QStringLiteral("photo.jpg")}));
+        ASSERT_TRUE(updateexiftooldatenonstore(other, kOld, 1).written());
+        EXPECT_TRUE(QFileInfo::exists(folder)) << "swept once a round, not at every write";
+        imagedestination::startSweepRound();
+        ASSERT_TRUE(updateexiftooldatenonstore(other, kDate, 1).written());
+        EXPECT_EQ(entries(media.path()),
+                  (QStringList{QStringLiteral("other.jpg"), QStringLiteral("photo.jpg")}));
+        QFile::remove(photo);
+        QFile::remove(other);
+    }
 }
 
 // The old photos of writes on four threads go on the removal's own thread, each until then in
