@@ -11,14 +11,17 @@
 
 namespace qs::test {
 
+// Copies element by element under the lock: a copy that shared its elements with the list
+// that the workers append to would be read on one thread while another grows the list.
 QList<WriterCall> RecordingWriters::calls() const {
     std::lock_guard lock(mutex_);
-    return calls_;
+    return QList<WriterCall>(calls_.cbegin(), calls_.cend());
 }
 
 QList<WriterCall> RecordingWriters::callsOf(const QString& writer) const {
+    std::lock_guard lock(mutex_);
     QList<WriterCall> found;
-    for (const WriterCall& call : calls())
+    for (const WriterCall& call : calls_)
         if (call.writer == writer)
             found << call;
     return found;
