@@ -102,6 +102,85 @@ QString errorText(const std::exception& error) {
     return QString::fromStdString(error.what());
 }
 
+// A file as far as a backup copy made of it can tell: a copy made while it was so is a copy of it
+// as it is now. A change of the contents or of the file's status moves its change time.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileState& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// The file at path now; the state of no file when there is none.
+FileState fileState(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// Whether a target of the row differs from its date read at load: only such a row is written.
+bool targetsChanged(const RunRow& row) {
+    return row.targetExif != row.loadedExif || row.targetModification != row.loadedModification ||
+           row.targetCreation != row.loadedCreation;
+}
+
+// The backup copy of a changed row, made on the worker's step thread while the worker shows
+// the row (its display pause), so that the copy and its flush take no time of their own. The
+// row takes the copy only while the file is as it was before the copy began; otherwise it
+// makes the copy anew, as it would have without one made ahead. The order on disk stays: the
+// copy is whole and flushed before anything of the file is written.
+class EarlyBackup {
+public:
+    // Starts the copy when the row will want one, and its file is there as it was loaded.
+    EarlyBackup(RunJob& job, const RunRow& row, StepThread& steps) : job_(job) {
+        if (!job.ibackuporg || !targetsChanged(row) || !row.sameFileAs.isEmpty() ||
+            !imagesource::isRegularFile(row.path) ||
+            !identityproblem(row.identity, row.path).isEmpty())
+            return;
+        before_ = fileState(row.path);
+        copy_ = steps.start(
+            [&job, &row] { return job.writers->makeBackupCopy(row.path, job.ibackuppath); });
+    }
+    // A copy that the row did not take (it was not written, or failed before its backup) is
+    // removed; the step thread is done with the row's values before the row goes.
+    ~EarlyBackup() {
+        if (!copy_.valid())
+            return;
+        try {
+            job_.writers->dropBackupCopy(copy_.get());
+        } catch (...) {
+            // A copy that could not be made left nothing to remove.
+        }
+    }
+    EarlyBackup(const EarlyBackup&) = delete;
+    EarlyBackup& operator=(const EarlyBackup&) = delete;
+
+    // The row's copy: the one made ahead while the file is still as it was, else a new one.
+    BackupCopy take(const RunRow& row) {
+        if (copy_.valid()) {
+            BackupCopy made = copy_.get();
+            if (fileState(row.path) == before_)
+                return made;
+            job_.writers->dropBackupCopy(made);
+        }
+        return job_.writers->makeBackupCopy(row.path, job_.ibackuppath);
+    }
+
+private:
+    RunJob& job_;
+    FileState before_;
+    std::future<BackupCopy> copy_;
+};
+
 // What the embedded date of a row of a run needs.
 enum class EmbeddedStep {
     None,    // the file holds the target already: the date read at load, or the one written since
@@ -234,6 +313,7 @@ void reportFileDates(const std::function<WriteResult()>& write, bool embeddedFai
 // The writes of one existing file of a date-change run. The reasons why the file was not
 // changed as asked, none when it was; the writes left out on purpose go into skips.
 QStringList changeRow(RunJob& job, const RunRow& row, int k, StepThread& steps,
+                      imagedestination::DeferredRemoval& removal, EarlyBackup& early,
                       QStringList& skips) {
     // The date texts are derived before anything is written, so a target that is not a date
     // leaves the file untouched.
@@ -243,14 +323,13 @@ QStringList changeRow(RunJob& job, const RunRow& row, int k, StepThread& steps,
     const DateValue creation = sqldatetodate(row.targetCreation);
     const DateValue modification = sqldatetodate(row.targetModification);
 
-    const bool changed = row.targetExif != row.loadedExif ||
-                         row.targetModification != row.loadedModification ||
-                         row.targetCreation != row.loadedCreation;
+    const bool changed = targetsChanged(row);
     if (changed) {
         if (job.ibackuporg) {
             BackupResult backup;
             try {
-                backup = job.writers->makebackup(row.path, job.ibackuppath);
+                const BackupCopy copy = early.take(row);
+                backup = copy.written() ? job.writers->dateBackupCopy(copy) : BackupResult(copy);
             } catch (const std::exception& error) {
                 return {QStringLiteral("No backup copy could be made, so the file was left as "
                                        "it was: ") +
@@ -272,11 +351,18 @@ QStringList changeRow(RunJob& job, const RunRow& row, int k, StepThread& steps,
     // The embedded date is written on the worker's step thread while the worker takes the
     // pauses after the backup and after the write; the file dates wait for the write, so the
     // file is still backed up first, then given its embedded date, then its file dates.
+    // The file that the write replaces is freed by the worker's removal, off the write's path.
     std::future<RestoreResult> exif;
     if (step == EmbeddedStep::Write)
-        exif = steps.start([&] { return writeTargetDate(job, row, file, entry, exifText, k); });
+        exif = steps.start([&] {
+            const imagedestination::DeferredRemoval::Use use(removal);
+            return writeTargetDate(job, row, file, entry, exifText, k);
+        });
     else if (step == EmbeddedStep::PutBack)
-        exif = steps.start([&] { return putBack(job, row, file, *entry, k); });
+        exif = steps.start([&] {
+            const imagedestination::DeferredRemoval::Use use(removal);
+            return putBack(job, row, file, *entry, k);
+        });
     // Whatever happens meanwhile, the row is not left before the write has ended: it works on
     // this row's values.
     const struct WaitForWrite {
@@ -395,6 +481,9 @@ template <typename Write> void handleRow(RunJob& job, const RunRow& row, int k, 
 void processall(const WorkerStart& start, int first, int last, int k) {
     RunJob& job = *start.job;
     try {
+        // The removal outlives the step thread, whose writes hand it the files they replaced;
+        // the worker reports its range done only when both have ended.
+        imagedestination::DeferredRemoval removal;
         StepThread steps;
         int count = 0;
         for (int i = first; i <= last; ++i) {
@@ -403,9 +492,10 @@ void processall(const WorkerStart& start, int first, int last, int k) {
             const RunRow& row = start.rows->at(size_t(i - start.range.first));
             ++count;
             emit job.reporter->rowStarted(k, row.name, count);
+            EarlyBackup early(job, row, steps);
             job.pause(kRowShowPauseSeconds);
             handleRow(job, row, k, [&](const RunRow& r, QStringList& skips) {
-                return changeRow(job, r, k, steps, skips);
+                return changeRow(job, r, k, steps, removal, early, skips);
             });
             job.boliao[size_t(k - 1)] = i == last;
             QThread::yieldCurrentThread();

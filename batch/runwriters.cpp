@@ -1,5 +1,6 @@
 #include "batch/runwriters.h"
 
+#include "platform/imagedestination.h"
 #include "platform/keptexiftool.h"
 
 namespace qs {
@@ -8,8 +9,16 @@ void MediaDateWriters::startengine() {
     qs::startengine();
 }
 
-BackupResult MediaDateWriters::makebackup(const QString& path, const QString& ibackuppath) {
-    return qs::makebackup(path, ibackuppath);
+BackupCopy MediaDateWriters::makeBackupCopy(const QString& path, const QString& ibackuppath) {
+    return qs::makeBackupCopy(path, ibackuppath);
+}
+
+BackupResult MediaDateWriters::dateBackupCopy(const BackupCopy& copy) {
+    return qs::dateBackupCopy(copy);
+}
+
+void MediaDateWriters::dropBackupCopy(const BackupCopy& copy) {
+    qs::dropBackupCopy(copy);
 }
 
 ExifWriteResult MediaDateWriters::updateexiftooldatenonstore(const QString& path,
@@ -38,6 +47,7 @@ WriteResult MediaDateWriters::updatefiledatenew(const QString& path, const QStri
 
 void MediaDateWriters::endrun() {
     keptexiftool::endAll();
+    imagedestination::startSweepRound();
 }
 
 } // namespace qs

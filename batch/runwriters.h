@@ -17,7 +17,12 @@ public:
 
     // Once on the main thread before a run: exiftool started ahead, the support folder made.
     virtual void startengine() = 0;
-    virtual BackupResult makebackup(const QString& path, const QString& ibackuppath) = 0;
+    // The backup copy of a file in makebackup's two steps (mediadates/filesystemwriters.h), so
+    // that a worker can make the copy while it shows the row, and the removal of a copy made
+    // ahead that is not used.
+    virtual BackupCopy makeBackupCopy(const QString& path, const QString& ibackuppath) = 0;
+    virtual BackupResult dateBackupCopy(const BackupCopy& copy) = 0;
+    virtual void dropBackupCopy(const BackupCopy& copy) = 0;
     virtual ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date,
                                                        qint64 worker) = 0;
     // Before the first embedded-date write of a file since the load: every date tag it holds.
@@ -30,7 +35,8 @@ public:
     virtual WriteResult updatefiledatenew(const QString& path, const QString& creation,
                                           const QString& modification, qint64 unused) = 0;
     // On the main thread after every worker of a run or a revert run has ended: whatever the
-    // writers keep open for the workers (the kept exiftool processes) is ended.
+    // writers keep open for the workers (the kept exiftool processes) is ended, and the run's
+    // round of leftover sweeps with it.
     virtual void endrun() = 0;
 };
 
@@ -38,7 +44,9 @@ public:
 class MediaDateWriters : public RunWriters {
 public:
     void startengine() override;
-    BackupResult makebackup(const QString& path, const QString& ibackuppath) override;
+    BackupCopy makeBackupCopy(const QString& path, const QString& ibackuppath) override;
+    BackupResult dateBackupCopy(const BackupCopy& copy) override;
+    void dropBackupCopy(const BackupCopy& copy) override;
     ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date,
                                                qint64 worker) override;
     SnapshotResult takedatesnapshot(const QString& path) override;

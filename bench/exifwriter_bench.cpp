@@ -1,5 +1,7 @@
 // Times writing the embedded date of one JPEG through the XMP route against a plain copy of
-// the file and against one exiftool run that writes the same dates, round by round.
+// the file and against one exiftool run that writes the same dates, round by round; then the
+// same write in a folder of 5,000 files, once with the folder swept for leftovers once a round
+// (as runs do) and once swept at every write.
 #include "mediadates/datetags.h"
 #include "mediadates/datetexts.h"
 #include "mediadates/exifwriter.h"
@@ -54,6 +56,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no exiftool at %s (set QUILLSTAMP_APP_DIR)\n", qPrintable(tool));
         return 2;
     }
+    // As a run's worker writes: the files that the writes replace are freed off their path.
+    qs::imagedestination::DeferredRemoval removal;
+    const qs::imagedestination::DeferredRemoval::Use use(removal);
     QTemporaryDir work;
     const QString xmpFile = work.filePath(QStringLiteral("xmp.jpg"));
     const QString toolFile = work.filePath(QStringLiteral("tool.jpg"));
@@ -76,7 +81,15 @@ int main(int argc, char** argv) {
     // flush and rename that put the copy in place.
     const QString stepsFile = work.filePath(QStringLiteral("steps.jpg"));
     QFile::copy(photo, stepsFile);
-    std::vector<double> packetRead, datesRead, toolCopy, replace;
+    std::vector<double> packetRead, datesRead, toolCopy, inProcessBack, replace;
+    // A folder of 5,000 files beside its photo, and an empty one with its own.
+    QTemporaryDir crowded;
+    for (int i = 0; i < 5000; ++i)
+        QFile(crowded.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QChar(u'0'))))
+            .open(QIODevice::WriteOnly);
+    const QString crowdedFile = crowded.filePath(QStringLiteral("photo.jpg"));
+    QFile::copy(photo, crowdedFile);
+    std::vector<double> crowdedOnce, crowdedEvery, alone;
     for (int round = 0; round < rounds; ++round) {
         const QString date = QStringLiteral("20%1:05:04 13:00:07").arg(10 + round % 80);
 
@@ -133,10 +146,37 @@ int main(int argc, char** argv) {
             timer.restart();
             temporary.write(changes);
             toolCopy.push_back(since(timer));
+            QStringList dates;
+            for (const Change& change : changes)
+                if (isDate(change) && !change.value.isEmpty())
+                    dates << change.tag;
+            timer.restart();
+            if (!shownJpegDates(temporary.path(), dates)) {
+                std::fprintf(stderr, "the copy's dates cannot be read in process\n");
+                return 1;
+            }
+            inProcessBack.push_back(since(timer));
+            temporary.startWriteback();
             timer.restart();
             temporary.replaceMediaFile();
             replace.push_back(since(timer));
         }
+
+        // The same write in the folder of 5,000 files, swept once (its first write did), and
+        // swept at every write, as before; and alone in its folder.
+        const auto timedWrite = [&](const QString& path) {
+            QElapsedTimer write;
+            write.start();
+            if (!qs::updateexiftooldatenonstore(path, date, 1).written())
+                std::fprintf(stderr, "a write failed\n");
+            return since(write);
+        };
+        if (round == 0)
+            timedWrite(crowdedFile); // the round's first write sweeps the folder
+        crowdedOnce.push_back(timedWrite(crowdedFile));
+        qs::imagedestination::startSweepRound();
+        crowdedEvery.push_back(timedWrite(crowdedFile));
+        alone.push_back(timedWrite(xmpFile));
 
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
@@ -151,6 +191,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    removal.finish();
     qs::keptexiftool::endAll();
     const double copyMs = median(copy), blockMs = median(blocks), xmpMs = median(xmp),
                  backMs = median(back), toolMs = median(exiftool);
@@ -162,10 +203,21 @@ int main(int argc, char** argv) {
                 "%.2f x the block copy (goal: at most 2 x the copy)\n",
                 xmpMs, xmpMs / copyMs, xmpMs / blockMs);
     std::printf("  its steps: the toolkit's packet read %.2f ms, exiftool's read of the date tags "
-                "%.2f ms, exiftool's copy %.2f ms, flush and rename %.2f ms\n",
-                median(packetRead), median(datesRead), median(toolCopy), median(replace));
-    std::printf("  of which the read-back of its dates     %8.2f ms  (one kept exiftool command)\n",
+                "%.2f ms, exiftool's copy (its writeback started meanwhile) %.2f ms, the copy's "
+                "dates read back in process %.2f ms, flush, exchange and folder flush %.2f ms "
+                "(the old file freed on the removal's thread)\n",
+                median(packetRead), median(datesRead), median(toolCopy), median(inProcessBack),
+                median(replace));
+    std::printf("  the same read-back by exiftool          %8.2f ms  (one kept exiftool command)\n",
                 backMs);
+    std::printf("write in a folder of 5,000 files, swept once a round %8.2f ms\n",
+                median(crowdedOnce));
+    std::printf("write in a folder of 5,000 files, swept at every write %8.2f ms\n",
+                median(crowdedEvery));
+    std::printf("write alone in its folder (the same round)   %8.2f ms  (swept once: %+.2f ms a "
+                "write; at every write: %+.2f ms)\n",
+                median(alone), median(crowdedOnce) - median(alone),
+                median(crowdedEvery) - median(alone));
     std::printf("exiftool -alldates -overwrite_original_in_place  %8.2f ms  %.1f x the XMP route "
                 "(goal: at least 10 x)\n",
                 toolMs, toolMs / xmpMs);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # run-bench.sh [FOLDER] [COUNT]: a date-change run over COUNT JPEGs of 12 megapixels on four
-# workers, with its pauses and its own work apart, backups off and on, then one
-# `exiftool -alldates=… -overwrite_original` batch over the same files. Build first
+# workers, with its pauses and its own work apart, backups off and on, beside the disk's durable
+# rate for as many files of the same sizes (4 writers, fsync) and one
+# `exiftool -alldates=… -overwrite_original` batch over the same files followed by a flush of
+# their file system, all in one run of the program. Build first
 # (scripts/build.sh; BUILD_DIR names another build folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,8 +15,3 @@ export QUILLSTAMP_APP_DIR=$PWD/$build/Quillstamp.app
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 cat "$folder"/*.jpg > /dev/null
 "$build"/bench/batch/run_bench "$folder" 10000
-start=$(date +%s.%N)
-exiftool -q -overwrite_original "-alldates=2022:01:02 03:04:05" "$folder"/IMG_*.jpg
-end=$(date +%s.%N)
-awk -v s="$start" -v e="$end" -v n="$count" \
-    'BEGIN { printf "%-44s %8.2f s  %7.1f files/s\n", "exiftool -alldates=... -overwrite_original", e - s, n / (e - s) }'

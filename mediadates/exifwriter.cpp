@@ -259,13 +259,17 @@ enum class CopyOutcome {
 // The dates among the changes that the copy does not hold as they were given, by exiftool's
 // tag names: one read of the copy, so that a copy that exiftool made while it skipped part of
 // the file (over a warning, say) never replaces the photo. A tag taken out is not looked for.
+// A JPEG's dates are read in this process, as exiftool shows them, where exiv2 reads them from
+// the same blocks; any other copy is read by exiftool.
 QStringList missingDates(const QString& copy, const QList<imagedestination::Change>& changes) {
     QStringList tags;
     for (const imagedestination::Change& change : changes)
         if (imagedestination::isDate(change) && !change.value.isEmpty() &&
             !tags.contains(change.tag))
             tags << change.tag;
-    const QMap<QString, QString> values = imagedestination::shownValues(copy, tags);
+    std::optional<QMap<QString, QString>> read = imagedestination::shownJpegDates(copy, tags);
+    const QMap<QString, QString> values =
+        read ? *std::move(read) : imagedestination::shownValues(copy, tags);
     QStringList missing;
     for (const imagedestination::Change& change : changes) {
         if (imagedestination::isDate(change) && !change.value.isEmpty() &&

@@ -261,15 +261,15 @@ WriteResult updatefiledatenew(const QString& path, const QString& creation,
             .arg(run.exitCode));
 }
 
-BackupResult makebackup(const QString& path, const QString& ibackuppath) {
-    BackupResult result;
+BackupCopy makeBackupCopy(const QString& path, const QString& ibackuppath) {
+    BackupCopy result;
     if (ibackuppath.trimmed().isEmpty()) {
         result.detail = QStringLiteral("No backup folder is set.");
         return result;
     }
     // The creation date of the file as it is before anything is copied or written; its
     // modification date comes with the file's status below, also before the copy.
-    const auto created = filetimes::creationTime(path);
+    result.created = filetimes::creationTime(path);
 
     const QString folder = QDir::cleanPath(ibackuppath);
     if (!QDir().mkpath(folder))
@@ -335,18 +335,38 @@ BackupResult makebackup(const QString& path, const QString& ibackuppath) {
     // So that a power loss cannot take the new name away again.
     ::fsync(folderFd.get());
     result.copy = destination;
+    struct stat made {};
+    if (::fstat(copy.fd(), &made) == 0) {
+        result.device = made.st_dev;
+        result.inode = made.st_ino;
+    }
+    result.outcome = WriteResult::Outcome::Written;
+    return result;
+}
 
+BackupResult dateBackupCopy(const BackupCopy& copy) {
+    BackupResult result = copy;
     pauseSeconds(kBackupDatePauseSeconds);
     bool creationSet = false;
-    if (created)
+    if (copy.created)
         creationSet =
-            filetimes::setCreationTime(destination, *created) == filetimes::SetResult::Done;
+            filetimes::setCreationTime(copy.copy, *copy.created) == filetimes::SetResult::Done;
     pauseSeconds(kBackupDatePauseSeconds);
-
-    result.outcome = WriteResult::Outcome::Written;
-    if (!creationSet)
-        result.detail = kNoCreationDate;
+    result.detail = creationSet ? QString() : kNoCreationDate;
     return result;
+}
+
+void dropBackupCopy(const BackupCopy& copy) {
+    const QByteArray name = QFile::encodeName(copy.copy);
+    struct stat now {};
+    if (copy.written() && !copy.copy.isEmpty() && ::lstat(name.constData(), &now) == 0 &&
+        now.st_dev == copy.device && now.st_ino == copy.inode)
+        ::unlink(name.constData());
+}
+
+BackupResult makebackup(const QString& path, const QString& ibackuppath) {
+    const BackupCopy copy = makeBackupCopy(path, ibackuppath);
+    return copy.written() ? dateBackupCopy(copy) : BackupResult(copy);
 }
 
 } // namespace qs

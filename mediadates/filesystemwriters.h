@@ -4,6 +4,9 @@
 #include "mediadates/writeresult.h"
 
 #include <QString>
+#include <ctime>
+#include <optional>
+#include <sys/types.h>
 
 namespace qs {
 
@@ -44,10 +47,27 @@ struct BackupResult : WriteResult {
 // make the name longer than a file system takes (255 bytes). A copy that cannot be made is reported
 // as failed, and no part of it is left behind; a process killed while it copies onto a file
 // system without unnamed files leaves its partial copy in a temporary folder of ours
-// (".qs-backup." and six characters), which the next backup made the same way into that folder
-// removes. Anything but a regular file
+// (".qs-backup." and six characters), which the first backup of the next run made the same way
+// into that folder removes (the first of the process, outside runs). Anything but a regular file
 // at path (a named pipe, a folder) is not copied and not waited on. Throws PlatformError when the
 // backup folder cannot be created.
 BackupResult makebackup(const QString& path, const QString& ibackuppath);
+
+// makebackup in its two steps, so that a worker can make the copy while it takes a pause of its
+// own: makeBackupCopy makes the copy, whole and flushed to the disk under its name, with the
+// file's modification date, and keeps the file's creation date from before the copy;
+// dateBackupCopy then gives the copy that creation date between makebackup's two pauses. Only a
+// copy that was written goes on to the second step.
+struct BackupCopy : BackupResult {
+    std::optional<std::time_t> created;
+    // The copy as the file system tells files apart.
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+BackupCopy makeBackupCopy(const QString& path, const QString& ibackuppath);
+BackupResult dateBackupCopy(const BackupCopy& copy);
+// Removes a copy that makeBackupCopy wrote and that is not to be used after all (the file
+// changed before its turn came), unless the name leads to another file by now.
+void dropBackupCopy(const BackupCopy& copy);
 
 } // namespace qs

@@ -142,6 +142,108 @@ heif_error toHeifImage(const de265_image* picture, heif_image** out) {
     return ok();
 }
 
+// A reduction that a thread asks of the decoder while it decodes a picture itself: a picture of
+// exactly width x height (the primary picture as stored; the tiles of a grid are decoded on
+// libheif's own threads and never match) is handed to libheif averaged down by factor, an even
+// number, in both directions, at full chroma resolution. libheif then applies the file's
+// rotation and mirror and its colour conversion (matrix, range, bit depth) to the small picture
+// as it would to the large one.
+struct Reduction {
+    int width = 0;
+    int height = 0;
+    int factor = 1;
+    bool done = false;
+};
+thread_local Reduction* requested = nullptr;
+
+// How many samples of one plane of the picture one luma sample spans, across and down.
+QSize subsampling(de265_chroma chroma, int channel) {
+    if (channel == 0)
+        return {1, 1};
+    switch (chroma) {
+    case de265_chroma_420:
+        return {2, 2};
+    case de265_chroma_422:
+        return {2, 1};
+    case de265_chroma_444:
+    case de265_chroma_mono:
+        break;
+    }
+    return {1, 1};
+}
+
+// One plane of the picture averaged over boxes of across x down of its samples into a plane of
+// columns x rows of the same bit depth. A box at the right or bottom edge holds what is left.
+template <typename Sample>
+void reducePlane(const uint8_t* from, int fromStride, int width, int height, int across, int down,
+                 uint8_t* to, int toStride, int columns, int rows) {
+    std::vector<uint32_t> sums(static_cast<size_t>(columns));
+    for (int row = 0; row < rows; ++row) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int top = row * down;
+        const int bottom = std::min(top + down, height);
+        for (int y = top; y < bottom; ++y) {
+            const auto* line =
+                reinterpret_cast<const Sample*>(from + size_t(y) * size_t(fromStride));
+            for (int column = 0; column < columns; ++column) {
+                const int left = column * across;
+                const int right = std::min(left + across, width);
+                uint32_t sum = 0;
+                for (int x = left; x < right; ++x)
+                    sum += line[x];
+                sums[size_t(column)] += sum;
+            }
+        }
+        auto* out = reinterpret_cast<Sample*>(to + size_t(row) * size_t(toStride));
+        for (int column = 0; column < columns; ++column) {
+            const int left = column * across;
+            const uint32_t count = uint32_t(std::max(1, std::min(left + across, width) - left)) *
+                                   uint32_t(std::max(1, bottom - top));
+            out[column] = Sample((sums[size_t(column)] + count / 2) / count);
+        }
+    }
+}
+
+// The decoded picture averaged down by factor (even) into a new libheif image at 4:4:4.
+heif_error toReducedHeifImage(const de265_image* picture, int factor, heif_image** out) {
+    const de265_chroma layout = de265_get_chroma_format(picture);
+    const bool mono = layout == de265_chroma_mono;
+    const int width = de265_get_image_width(picture, 0);
+    const int height = de265_get_image_height(picture, 0);
+    const int columns = (width + factor - 1) / factor;
+    const int rows = (height + factor - 1) / factor;
+    heif_image* image = nullptr;
+    heif_error error =
+        heif_image_create(columns, rows, mono ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
+                          mono ? heif_chroma_monochrome : heif_chroma_444, &image);
+    if (error.code != heif_error_Ok)
+        return error;
+    const heif_channel channels[] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
+    for (int c = 0; c < (mono ? 1 : 3); ++c) {
+        const int bits = de265_get_bits_per_pixel(picture, c);
+        error = heif_image_add_plane(image, channels[c], columns, rows, bits);
+        if (error.code != heif_error_Ok) {
+            heif_image_release(image);
+            return error;
+        }
+        const QSize step = subsampling(layout, c);
+        int from = 0;
+        const uint8_t* source = de265_get_image_plane(picture, c, &from);
+        int to = 0;
+        uint8_t* target = heif_image_get_plane(image, channels[c], &to);
+        const int planeWidth = de265_get_image_width(picture, c);
+        const int planeHeight = de265_get_image_height(picture, c);
+        if (bits > 8)
+            reducePlane<uint16_t>(source, from, planeWidth, planeHeight, factor / step.width(),
+                                  factor / step.height(), target, to, columns, rows);
+        else
+            reducePlane<uint8_t>(source, from, planeWidth, planeHeight, factor / step.width(),
+                                 factor / step.height(), target, to, columns, rows);
+    }
+    *out = image;
+    return ok();
+}
+
 heif_error decodeImage(void* raw, heif_image** out) {
     auto* decoder = static_cast<Decoder*>(raw);
     *out = nullptr;
@@ -162,7 +264,20 @@ heif_error decodeImage(void* raw, heif_image** out) {
         const de265_image* picture = de265_get_next_picture(decoder->context);
         if (picture == nullptr)
             continue;
-        const heif_error converted = toHeifImage(picture, out);
+        Reduction* const reduction = requested;
+        const QSize pictureSize(de265_get_image_width(picture, 0),
+                                de265_get_image_height(picture, 0));
+        const QSize expected =
+            reduction != nullptr ? QSize(reduction->width, reduction->height) : QSize();
+        // libheif's own encoder writes the size of a turned picture turned already.
+        const bool reduce = reduction != nullptr && reduction->factor > 1 &&
+                            (pictureSize == expected || pictureSize == expected.transposed()) &&
+                            pictureSize.width() % reduction->factor == 0 &&
+                            pictureSize.height() % reduction->factor == 0;
+        const heif_error converted = reduce ? toReducedHeifImage(picture, reduction->factor, out)
+                                            : toHeifImage(picture, out);
+        if (reduce && converted.code == heif_error_Ok)
+            reduction->done = true;
         de265_release_next_picture(decoder->context);
         if (converted.code != heif_error_Ok)
             return converted;
@@ -182,38 +297,135 @@ const heif_decoder_plugin kPlugin{3,
                                   setStrictDecoding,
                                   "quillstamp-libde265-threads"};
 
-// The sums of a plane over the boxes of a grid of columns x rows that divides it evenly (every
-// box at least one sample wide and high), and the number of samples in each box.
-struct BoxSums {
-    std::vector<uint64_t> sums;
-    std::vector<uint32_t> counts;
+// How many samples of a reduced picture go into one pixel of the thumbnail, across and down, at
+// the least. Where a box of the thumbnail divides a sample of the reduced picture, the sample
+// counts in both boxes by its share, as if its own samples were all alike; with more samples a
+// box the thumbnail comes closer to one averaged from the whole picture: a photo of 4000 x 3000,
+// reduced by 4 to 1000 x 750, gives a thumbnail within 0.2 grey levels of that on average (0.8
+// for a picture of pure noise).
+constexpr int kKeptSamples = 4;
+
+// How the samples of one line of a picture, each standing for scale samples of the full picture,
+// fall into the boxes that divide the full line of length into boxes pieces (a box at least as
+// long as two samples): each sample's first box and how much of the sample lies in it; the rest
+// lies in the next box.
+struct Spans {
+    std::vector<int> box;
+    std::vector<int> share; // in samples of the full picture
 };
 
-BoxSums boxSums(const uint8_t* plane, int stride, int width, int height, int columns, int rows) {
+Spans spansOf(int length, int boxes, int scale) {
+    const int samples = length / scale;
+    Spans spans{std::vector<int>(size_t(samples)), std::vector<int>(size_t(samples))};
+    int box = 0;
+    for (int i = 0; i < samples; ++i) {
+        const int start = i * scale;
+        while (box + 1 < boxes && int(int64_t(box + 1) * length / boxes) <= start)
+            ++box;
+        const int boundary = int(int64_t(box + 1) * length / boxes);
+        spans.box[size_t(i)] = box;
+        spans.share[size_t(i)] = box + 1 < boxes ? std::min(scale, boundary - start) : scale;
+    }
+    return spans;
+}
+
+// The sums of a plane over the boxes of a grid of columns x rows that divides the full picture
+// evenly, each sample weighed by how much of the full picture it stands for in each box, and
+// that weight in all (the number of full samples) for each box.
+struct BoxSums {
+    std::vector<uint64_t> sums;
+    std::vector<uint64_t> counts;
+};
+
+// The same for a picture at full size, where every sample lies in one box.
+template <typename Sample>
+BoxSums wholeBoxSums(const uint8_t* plane, int stride, const Spans& across, const Spans& down,
+                     int columns, int rows) {
     BoxSums boxes{std::vector<uint64_t>(size_t(columns) * size_t(rows), 0),
-                  std::vector<uint32_t>(size_t(columns) * size_t(rows), 0)};
-    std::vector<int> firstColumn(size_t(columns) + 1);
-    for (int x = 0; x <= columns; ++x)
-        firstColumn[size_t(x)] = int(int64_t(x) * width / columns);
-    for (int box = 0; box < rows; ++box) {
-        const int top = int(int64_t(box) * height / rows);
-        const int bottom = std::max(top + 1, int(int64_t(box + 1) * height / rows));
-        for (int y = top; y < std::min(bottom, height); ++y) {
-            const uint8_t* line = plane + size_t(y) * size_t(stride);
-            for (int x = 0; x < columns; ++x) {
-                const int left = firstColumn[size_t(x)];
-                const int right = std::max(left + 1, firstColumn[size_t(x) + 1]);
-                uint64_t sum = 0;
-                for (int i = left; i < std::min(right, width); ++i)
-                    sum += line[i];
-                const size_t at = size_t(box) * size_t(columns) + size_t(x);
-                boxes.sums[at] += sum;
-                boxes.counts[at] += uint32_t(std::min(right, width) - left);
+                  std::vector<uint64_t>(size_t(columns) * size_t(rows), 0)};
+    // Where each box begins along a line, and where the last one ends.
+    std::vector<size_t> first(size_t(columns) + 1, across.box.size());
+    for (size_t x = across.box.size(); x-- > 0;)
+        first[size_t(across.box[x])] = x;
+    for (size_t y = 0; y < down.box.size(); ++y) {
+        const auto* samples = reinterpret_cast<const Sample*>(plane + y * size_t(stride));
+        uint64_t* sums = boxes.sums.data() + size_t(down.box[y]) * size_t(columns);
+        uint64_t* counts = boxes.counts.data() + size_t(down.box[y]) * size_t(columns);
+        for (size_t box = 0; box < size_t(columns); ++box) {
+            uint64_t sum = 0;
+            for (size_t x = first[box]; x < first[box + 1]; ++x)
+                sum += samples[x];
+            sums[box] += sum;
+            counts[box] += first[box + 1] - first[box];
+        }
+    }
+    return boxes;
+}
+
+template <typename Sample>
+BoxSums boxSums(const uint8_t* plane, int stride, const Spans& across, const Spans& down,
+                int columns, int rows, int scale) {
+    if (scale == 1)
+        return wholeBoxSums<Sample>(plane, stride, across, down, columns, rows);
+    BoxSums boxes{std::vector<uint64_t>(size_t(columns) * size_t(rows), 0),
+                  std::vector<uint64_t>(size_t(columns) * size_t(rows), 0)};
+    std::vector<uint64_t> line(size_t(columns) + 1);
+    std::vector<uint64_t> weight(size_t(columns) + 1);
+    for (size_t y = 0; y < down.box.size(); ++y) {
+        std::fill(line.begin(), line.end(), 0);
+        std::fill(weight.begin(), weight.end(), 0);
+        const auto* samples = reinterpret_cast<const Sample*>(plane + y * size_t(stride));
+        for (size_t x = 0; x < across.box.size(); ++x) {
+            const size_t box = size_t(across.box[x]);
+            const uint64_t first = uint64_t(across.share[x]);
+            const uint64_t rest = uint64_t(scale) - first;
+            line[box] += first * samples[x];
+            line[box + 1] += rest * samples[x];
+            weight[box] += first;
+            weight[box + 1] += rest;
+        }
+        const size_t top = size_t(down.box[y]);
+        const uint64_t first = uint64_t(down.share[y]);
+        const uint64_t rest = uint64_t(scale) - first;
+        for (size_t x = 0; x < size_t(columns); ++x) {
+            boxes.sums[top * size_t(columns) + x] += first * line[x];
+            boxes.counts[top * size_t(columns) + x] += first * weight[x];
+            if (rest != 0 && top + 1 < size_t(rows)) {
+                boxes.sums[(top + 1) * size_t(columns) + x] += rest * line[x];
+                boxes.counts[(top + 1) * size_t(columns) + x] += rest * weight[x];
             }
         }
     }
     return boxes;
 }
+
+// The factor by which the decoder reduces a stored picture of that size for a thumbnail of
+// size (either may be turned by a quarter): an even number that divides both sides, so that
+// every sample of the reduced picture stands for a square of the stored one, whichever way the
+// file turns or mirrors it, and chroma at half the resolution is reduced by whole samples too;
+// the reduced picture keeps kKeptSamples times the thumbnail's samples across and down. 1 for
+// none.
+int reductionFactor(QSize stored, QSize size) {
+    if (size.isEmpty())
+        return 1;
+    if ((stored.width() > stored.height()) != (size.width() > size.height()))
+        size.transpose();
+    const int most = std::min(stored.width() / (kKeptSamples * size.width()),
+                              stored.height() / (kKeptSamples * size.height()));
+    for (int factor = most - most % 2; factor >= 2; factor -= 2)
+        if (stored.width() % factor == 0 && stored.height() % factor == 0)
+            return factor;
+    return 1;
+}
+
+// Sets the calling thread's request for the time of one decode.
+class Requested {
+public:
+    explicit Requested(Reduction* reduction) { requested = reduction; }
+    ~Requested() { requested = nullptr; }
+    Requested(const Requested&) = delete;
+    Requested& operator=(const Requested&) = delete;
+};
 
 } // namespace
 
@@ -258,46 +470,82 @@ void prepare(heif_context* context) {
 QImage scaledFromPlanes(heif_image_handle* handle, int maxPixels) {
     if (handle == nullptr || maxPixels < 1 || heif_image_handle_has_alpha_channel(handle) != 0)
         return {};
+    const QSize shown(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+    if (shown.isEmpty())
+        return {};
+    const QSize size = imagedecode::boundedSize(shown, maxPixels);
+    using Image = std::unique_ptr<heif_image, decltype(&heif_image_release)>;
     // Asked for no layout, libheif hands over planar RGB: its own colour conversion (matrix,
     // range, chroma upsampling) and geometric transformations, without the interleaving.
-    heif_image* decoded = nullptr;
-    if (heif_decode_image(handle, &decoded, heif_colorspace_undefined, heif_chroma_undefined,
-                          nullptr)
-                .code != heif_error_Ok ||
-        decoded == nullptr)
+    const auto decode = [&](Reduction* reduction) {
+        heif_image* decoded = nullptr;
+        const Requested request(reduction);
+        if (heif_decode_image(handle, &decoded, heif_colorspace_undefined, heif_chroma_undefined,
+                              nullptr)
+                .code != heif_error_Ok)
+            decoded = nullptr;
+        return Image(decoded, &heif_image_release);
+    };
+    const auto sizeOf = [](const heif_image* image) {
+        const heif_channel channel = heif_image_get_colorspace(image) == heif_colorspace_monochrome
+                                         ? heif_channel_Y
+                                         : heif_channel_R;
+        return QSize(heif_image_get_width(image, channel), heif_image_get_height(image, channel));
+    };
+    // The picture as stored, before the file's rotation. A crop gives its box in the stored
+    // picture's samples, which a reduced picture no longer has: a cropped picture is decoded
+    // at its full size.
+    const QSize stored(heif_image_handle_get_ispe_width(handle),
+                       heif_image_handle_get_ispe_height(handle));
+    Reduction reduction;
+    if (stored == shown || stored == shown.transposed())
+        reduction = {stored.width(), stored.height(), reductionFactor(stored, size), false};
+    Image decoded = decode(&reduction);
+    int scale = reduction.done ? reduction.factor : 1;
+    if (decoded && reduction.done && sizeOf(decoded.get()) * scale != shown) {
+        // Something cut the reduced picture after all: the whole one is decoded instead.
+        decoded = decode(nullptr);
+        scale = 1;
+    }
+    if (!decoded)
         return {};
-    const std::unique_ptr<heif_image, decltype(&heif_image_release)> owned(decoded,
-                                                                           &heif_image_release);
-    const bool grey = heif_image_get_colorspace(decoded) == heif_colorspace_monochrome;
-    if (!grey && (heif_image_get_colorspace(decoded) != heif_colorspace_RGB ||
-                  heif_image_get_chroma_format(decoded) != heif_chroma_444))
+    const bool grey = heif_image_get_colorspace(decoded.get()) == heif_colorspace_monochrome;
+    if (!grey && (heif_image_get_colorspace(decoded.get()) != heif_colorspace_RGB ||
+                  heif_image_get_chroma_format(decoded.get()) != heif_chroma_444))
+        return {};
+    const QSize planeSize = sizeOf(decoded.get());
+    if (planeSize * scale != shown)
         return {};
     const std::vector<heif_channel> channels =
         grey ? std::vector<heif_channel>{heif_channel_Y}
              : std::vector<heif_channel>{heif_channel_R, heif_channel_G, heif_channel_B};
-    const int width = heif_image_get_width(decoded, channels.front());
-    const int height = heif_image_get_height(decoded, channels.front());
-    if (width < 1 || height < 1)
-        return {};
-    const QSize size = imagedecode::boundedSize(QSize(width, height), maxPixels);
+    const Spans across = spansOf(shown.width(), size.width(), scale);
+    const Spans down = spansOf(shown.height(), size.height(), scale);
     std::vector<BoxSums> planes;
+    int bits = 8;
     for (const heif_channel channel : channels) {
         int stride = 0;
-        const uint8_t* plane = heif_image_get_plane_readonly(decoded, channel, &stride);
-        if (plane == nullptr || heif_image_get_bits_per_pixel_range(decoded, channel) != 8 ||
-            heif_image_get_width(decoded, channel) != width ||
-            heif_image_get_height(decoded, channel) != height)
+        const uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), channel, &stride);
+        bits = heif_image_get_bits_per_pixel_range(decoded.get(), channel);
+        if (plane == nullptr || bits < 8 || bits > 16 ||
+            heif_image_get_width(decoded.get(), channel) != planeSize.width() ||
+            heif_image_get_height(decoded.get(), channel) != planeSize.height())
             return {};
-        planes.push_back(boxSums(plane, stride, width, height, size.width(), size.height()));
+        planes.push_back(bits > 8 ? boxSums<uint16_t>(plane, stride, across, down, size.width(),
+                                                      size.height(), scale)
+                                  : boxSums<uint8_t>(plane, stride, across, down, size.width(),
+                                                     size.height(), scale));
     }
+    // Deeper samples come down to 8 bits as the average's share of the largest value.
+    const uint64_t largest = (uint64_t(1) << bits) - 1;
     QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
             const size_t at = size_t(y) * size_t(size.width()) + size_t(x);
             const auto average = [&](const BoxSums& plane) {
-                const uint64_t count = std::max<uint64_t>(1, plane.counts[at]);
-                return int((plane.sums[at] + count / 2) / count);
+                const uint64_t count = std::max<uint64_t>(1, plane.counts[at]) * largest;
+                return int(std::min<uint64_t>(255, (plane.sums[at] * 255 + count / 2) / count));
             };
             const int red = average(planes[0]);
             line[x] =

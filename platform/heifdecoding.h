@@ -36,9 +36,13 @@ Context readFile(const QString& path);
 void prepare(heif_context* context);
 
 // The primary picture of handle, scaled to fit within maxPixels on its longer side by averaging
-// the boxes of an even grid straight from libheif's planar RGB: the full picture is never
-// interleaved, nor scaled as a whole. Null for a picture with alpha or of more than 8 bits;
-// the caller then decodes it the usual way. A picture smaller than maxPixels keeps its size.
+// the boxes of an even grid of libheif's planar RGB: the full picture is never interleaved, nor
+// scaled as a whole. A picture of one piece is averaged down already in the decoder, by an even
+// factor of its sides that leaves four times the thumbnail's size, and libheif then applies the
+// file's rotation, mirror and colour conversion (matrix, range, bit depth) to that small picture
+// instead of the whole one; the tiles of a grid and a cropped picture are decoded whole. Deeper
+// samples come down to 8 bits. Null for a picture with alpha; the caller then decodes it the
+// usual way. A picture smaller than maxPixels keeps its size.
 QImage scaledFromPlanes(heif_image_handle* handle, int maxPixels);
 
 } // namespace qs::heifdecoding

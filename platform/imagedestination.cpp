@@ -2,6 +2,7 @@
 
 #include "platform/childprocess.h"
 #include "platform/errors.h"
+#include "platform/imagesource.h"
 #include "platform/keptexiftool.h"
 #include "platform/places.h"
 
@@ -18,14 +19,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <exiv2/exiv2.hpp>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qs::imagedestination {
 
@@ -194,7 +198,117 @@ void removeLeftovers(const QString& folder) {
         ::close(fd);
     }
 }
+// The folders swept in this round, as the file system tells folders apart. Never destroyed:
+// a write may still end after the static objects are gone.
+struct Sweeps {
+    std::mutex mutex;
+    std::set<std::pair<dev_t, ino_t>> swept;
+};
+
+Sweeps& sweeps() {
+    static Sweeps* const instance = new Sweeps;
+    return *instance;
+}
+
+// Sweeps the folder when no write has done so in this round. The sweep itself runs outside the
+// lock: a write in the same folder that comes meanwhile makes its own folder, which the sweep
+// leaves alone (see TemporaryFolder::make).
+void sweepOnce(const QString& folder) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return;
+    {
+        const std::lock_guard lock(sweeps().mutex);
+        if (!sweeps().swept.insert({info.st_dev, info.st_ino}).second)
+            return;
+    }
+    removeLeftovers(folder);
+}
+
+thread_local DeferredRemoval* installedRemoval = nullptr;
+
+// Asks the disk to write out what exiftool has written of a copy so far, while it still writes:
+// the copy is opened once it is there.
+class EarlyWriteback {
+public:
+    explicit EarlyWriteback(QByteArray path) : path_(std::move(path)) {}
+    ~EarlyWriteback() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    EarlyWriteback(const EarlyWriteback&) = delete;
+    EarlyWriteback& operator=(const EarlyWriteback&) = delete;
+
+    void push() {
+        if (fd_ < 0)
+            fd_ = ::open(path_.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0)
+            ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+};
 } // namespace
+
+void startSweepRound() {
+    const std::lock_guard lock(sweeps().mutex);
+    sweeps().swept.clear();
+}
+
+DeferredRemoval::DeferredRemoval() : thread_([this] { loop(); }) {}
+
+DeferredRemoval::~DeferredRemoval() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+DeferredRemoval::Use::Use(DeferredRemoval& removal) : before_(installedRemoval) {
+    installedRemoval = &removal;
+}
+
+DeferredRemoval::Use::~Use() {
+    installedRemoval = before_;
+}
+
+DeferredRemoval* DeferredRemoval::current() {
+    return installedRemoval;
+}
+
+void DeferredRemoval::take(std::unique_ptr<TemporaryFolder> folder) {
+    {
+        const std::lock_guard lock(mutex_);
+        waiting_.push_back(std::move(folder));
+    }
+    changed_.notify_all();
+}
+
+void DeferredRemoval::finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_.empty() && !busy_; });
+}
+
+void DeferredRemoval::loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+        if (waiting_.empty())
+            return;
+        std::unique_ptr<TemporaryFolder> folder = std::move(waiting_.front());
+        waiting_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        folder.reset(); // the old file, the marker and the folder
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
 
 QString toolAssignment(const Change& change) {
     return u'-' + change.tag + (change.numeric ? QStringLiteral("#=") : QStringLiteral("=")) +
@@ -223,10 +337,10 @@ int ToolReport::count(const char* what) const {
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
-ToolReport runTool(const QStringList& arguments) {
+ToolReport runTool(const QStringList& arguments, const std::function<void()>& meanwhile) {
     ToolReport report;
     const QString tool = places::exiftoolPath();
-    const keptexiftool::Reply reply = keptexiftool::execute(tool, arguments);
+    const keptexiftool::Reply reply = keptexiftool::execute(tool, arguments, -1, meanwhile);
     if (reply.answered) {
         report.ran = true;
         report.output = reply.output + reply.errors;
@@ -272,6 +386,142 @@ QMap<QString, QString> shownValues(const QString& path, const QStringList& tags)
     return jsonValues(arguments);
 }
 
+namespace {
+// exiftool's value of an XMP date, from the text that the packet holds (exiftool's
+// ConvertXMPDate): 2021-05-04T13:00:07.12+02:00 becomes 2021:05:04 13:00:07.12+02:00, a date
+// alone 2021-05-04 becomes 2021:05:04.
+QString exiftoolXmpDate(const QString& text) {
+    static const QRegularExpression dateTime(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[T ](\\d{2}:\\d{2})(:\\d{2})?\\s*(\\S*)$"));
+    static const QRegularExpression date(QStringLiteral("^(\\d{4})(-\\d{2}){0,2}"));
+    if (const auto match = dateTime.match(text); match.hasMatch())
+        return match.captured(1) + u':' + match.captured(2) + u':' + match.captured(3) + u' ' +
+               match.captured(4) + match.captured(5) + match.captured(6);
+    if (date.match(text).hasMatch())
+        return QString(text).replace(u'-', u':');
+    return text;
+}
+
+// Where exiv2 keeps the tag that exiftool names group:name, and how its text becomes exiftool's.
+struct InProcessTag {
+    enum Kind { None, Exif, Iptc, Xmp } kind = None;
+    std::string key;
+};
+
+InProcessTag inProcessTag(const QString& tag) {
+    static const QMap<QString, QString> exifGroups{
+        {QStringLiteral("IFD0"), QStringLiteral("Image")},
+        {QStringLiteral("IFD1"), QStringLiteral("Thumbnail")},
+        {QStringLiteral("ExifIFD"), QStringLiteral("Photo")}};
+    static const QMap<QString, QString> exifNames{
+        {QStringLiteral("ModifyDate"), QStringLiteral("DateTime")},
+        {QStringLiteral("DateTimeOriginal"), QStringLiteral("DateTimeOriginal")},
+        {QStringLiteral("CreateDate"), QStringLiteral("DateTimeDigitized")},
+        {QStringLiteral("OffsetTime"), QStringLiteral("OffsetTime")},
+        {QStringLiteral("OffsetTimeOriginal"), QStringLiteral("OffsetTimeOriginal")},
+        {QStringLiteral("OffsetTimeDigitized"), QStringLiteral("OffsetTimeDigitized")}};
+    static const QMap<QString, QString> iptcNames{
+        {QStringLiteral("DateCreated"), QStringLiteral("DateCreated")},
+        {QStringLiteral("TimeCreated"), QStringLiteral("TimeCreated")},
+        {QStringLiteral("DigitalCreationDate"), QStringLiteral("DigitizationDate")},
+        {QStringLiteral("DigitalCreationTime"), QStringLiteral("DigitizationTime")}};
+    static const QStringList xmpNamespaces{QStringLiteral("exif"), QStringLiteral("tiff"),
+                                           QStringLiteral("xmp"), QStringLiteral("photoshop")};
+    static const QStringList xmpDates{
+        QStringLiteral("DateTimeOriginal"), QStringLiteral("DateTimeDigitized"),
+        QStringLiteral("DateTime"),         QStringLiteral("DateCreated"),
+        QStringLiteral("CreateDate"),       QStringLiteral("ModifyDate")};
+    const qsizetype colon = tag.indexOf(u':');
+    if (colon < 0)
+        return {};
+    const QString group = tag.left(colon);
+    const QString name = tag.mid(colon + 1);
+    InProcessTag found;
+    if (exifGroups.contains(group) && exifNames.contains(name)) {
+        found = {InProcessTag::Exif,
+                 ("Exif." + exifGroups.value(group) + u'.' + exifNames.value(name)).toStdString()};
+        try {
+            // A name that exiv2 does not know for that directory is left to exiftool.
+            const Exiv2::ExifKey known(found.key);
+        } catch (const std::exception&) {
+            return {};
+        }
+        return found;
+    }
+    if (group == QStringLiteral("IPTC") && iptcNames.contains(name))
+        return {InProcessTag::Iptc, ("Iptc.Application2." + iptcNames.value(name)).toStdString()};
+    if (group.startsWith(QStringLiteral("XMP-")) && xmpNamespaces.contains(group.mid(4)) &&
+        xmpDates.contains(name))
+        return {InProcessTag::Xmp, ("Xmp." + group.mid(4) + u'.' + name).toStdString()};
+    return {};
+}
+
+// A tag's text as exiv2 gives it, without the ends that the block pads it with.
+QString valueText(const Exiv2::Metadatum& datum) {
+    QString text = QString::fromStdString(datum.toString());
+    while (text.endsWith(u'\0'))
+        text.chop(1);
+    return text.trimmed();
+}
+} // namespace
+
+std::optional<QMap<QString, QString>> shownJpegDates(const QString& path, const QStringList& tags) {
+    std::vector<InProcessTag> where;
+    for (const QString& tag : tags) {
+        where.push_back(inProcessTag(tag));
+        if (where.back().kind == InProcessTag::None)
+            return std::nullopt;
+    }
+    try {
+        const auto image = imagesource::openMetadata(path);
+        if (!image || image->imageType() != Exiv2::ImageType::jpeg)
+            return std::nullopt;
+        const Exiv2::XmpData& xmp = image->xmpData();
+        for (const Exiv2::Xmpdatum& datum : xmp)
+            if (datum.key() == "Xmp.xmpNote.HasExtendedXMP")
+                return std::nullopt;
+        QMap<QString, QString> values;
+        for (size_t i = 0; i < where.size(); ++i) {
+            std::optional<QString> value;
+            const auto agree = [&](const QString& text) {
+                if (value && *value != text)
+                    return false;
+                value = text;
+                return true;
+            };
+            bool agreed = true;
+            switch (where[i].kind) {
+            case InProcessTag::Exif:
+                for (const Exiv2::Exifdatum& datum : image->exifData())
+                    if (datum.key() == where[i].key)
+                        agreed &= agree(valueText(datum));
+                break;
+            case InProcessTag::Iptc:
+                for (const Exiv2::Iptcdatum& datum : image->iptcData())
+                    if (datum.key() == where[i].key)
+                        agreed &= agree(datum.typeId() == Exiv2::date
+                                            ? valueText(datum).replace(u'-', u':')
+                                            : valueText(datum));
+                break;
+            case InProcessTag::Xmp:
+                for (const Exiv2::Xmpdatum& datum : xmp)
+                    if (datum.key() == where[i].key)
+                        agreed &= agree(exiftoolXmpDate(valueText(datum)));
+                break;
+            case InProcessTag::None:
+                break;
+            }
+            if (!agreed)
+                return std::nullopt;
+            if (value)
+                values.insert(tags.at(qsizetype(i)), *value);
+        }
+        return values;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 QString hardLinksReason(nlink_t names) {
     return QStringLiteral("The file has %1 names (hard links), and a new copy under one of them "
                           "would part it from the others, so it was left as it was.")
@@ -300,7 +550,7 @@ bool isTemporaryFolder(const QString& path) {
 std::unique_ptr<TemporaryFolder> TemporaryFolder::make(const QString& in, const QString& prefix,
                                                        const QStringList& names, int& error) {
     error = 0;
-    removeLeftovers(in);
+    sweepOnce(in);
     // Between making the folder and locking it, another write in the same folder (another
     // worker or another process) may take it for a leftover and remove it. The lock is
     // therefore taken on the folder as opened, and the folder is kept only when its name
@@ -413,7 +663,8 @@ bool TemporaryCopy::write(const QList<Change>& changes) {
         arguments << QStringLiteral("-XMP-x:XMPToolkit=") << QStringLiteral("-tagsFromFile")
                   << QStringLiteral("@") << QStringLiteral("-XMP-x:XMPToolkit<XMP-x:XMPToolkit");
     arguments << places::pathArgument(media_);
-    report_ = runTool(arguments);
+    EarlyWriteback writeback(QFile::encodeName(path_));
+    report_ = runTool(arguments, [&] { writeback.push(); });
     if (!report_.ran)
         throw PlatformError(QStringLiteral("exiftool could not be started."));
     const QFileInfo copy(path_);
@@ -486,8 +737,12 @@ void TemporaryCopy::replaceMediaFile() {
         struct stat out {};
         if (::lstat(copy.constData(), &out) != 0 || !isOriginal(out))
             putBack();
-        // The old file, now under the copy's name in our folder.
-        ::unlink(copy.constData());
+        // The old file is now under the copy's name in our folder. Its blocks are freed when its
+        // name goes and nothing holds it open any more.
+        ::close(original_);
+        original_ = -1;
+        if (DeferredRemoval::current() == nullptr)
+            ::unlink(copy.constData());
     } else if (errno == EINVAL || errno == ENOSYS) {
         // A file system without the exchange: the check comes right before a plain rename.
         struct stat now {};
@@ -508,6 +763,8 @@ void TemporaryCopy::replaceMediaFile() {
         ::fsync(folder);
         ::close(folder);
     }
+    if (DeferredRemoval* const removal = DeferredRemoval::current())
+        removal->take(std::move(folder_));
 }
 
 void TemporaryCopy::putBack() {

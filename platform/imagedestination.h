@@ -5,9 +5,15 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <thread>
 
 // A copy of an image file with new date properties, written beside the file and then put in
 // its place. The copy is written by exiftool: losslessly, with every image and metadata block
@@ -52,8 +58,9 @@ struct ToolReport {
 };
 
 // Runs exiftool with the arguments in the calling thread's kept process, or as a one-shot run
-// when that process cannot answer.
-ToolReport runTool(const QStringList& arguments);
+// when that process cannot answer. meanwhile, when given, is called now and then while the kept
+// process works (keptexiftool::execute).
+ToolReport runTool(const QStringList& arguments, const std::function<void()>& meanwhile = {});
 
 // How much of a file tagValues reads: Fast stops where the metadata usually ends (it misses
 // the blocks that exiftool itself puts behind a HEIF file's picture data), Whole reads all.
@@ -69,6 +76,15 @@ QMap<QString, QString> tagValues(const QString& path, const QStringList& tags,
 // fraction and the offset that they carry, QuickTime dates read as UTC and shown on the local
 // clock with its offset (the options "-api" and "QuickTimeUTC").
 QMap<QString, QString> shownValues(const QString& path, const QStringList& tags);
+
+// The values that shownValues gives for the tags of the file at path, read by exiv2 in this
+// process instead of by exiftool, every copy of a tag compared: for a JPEG whose tags are all
+// Exif dates and offsets of its first image or of its thumbnail (IFD0, ExifIFD, IFD1), IPTC
+// dates and times, or dates of the XMP exif, tiff, xmp and photoshop namespaces, which exiv2
+// reads from the same blocks as exiftool and which come out in exiftool's form. None when a tag
+// is of another kind, the file is no JPEG that exiv2 reads, its XMP goes on in an extended
+// packet that exiv2 does not read, or a tag's copies disagree: exiftool is to be asked then.
+std::optional<QMap<QString, QString>> shownJpegDates(const QString& path, const QStringList& tags);
 
 // Why a file with names (hard links) more than one is not replaced: a new file would take
 // only one of them.
@@ -91,9 +107,10 @@ bool isTemporaryFolder(const QString& path);
 // A private folder of ours, created exclusively in a folder as ".qs-" + prefix + "." + six
 // random characters, holding our marker, which lists the names that may be put into it. It is
 // locked while the object lives, so folders that killed processes left behind (no lock holds
-// them) are removed when the next one is made in the same folder: only those that hold our
-// marker and nothing but the names it lists. A folder with anything else in it is never
-// removed. Whatever of the names is left in it, the marker and the folder go with the object.
+// them) are swept from a folder when the first one of a round is made in it (see
+// startSweepRound): only those that hold our marker and nothing but the names it lists. A
+// folder with anything else in it is never removed. Whatever of the names is left in it, the
+// marker and the folder go with the object.
 class TemporaryFolder {
 public:
     // Makes one in folder in; none, with the system's error number in error, when that fails.
@@ -118,6 +135,56 @@ private:
     QStringList names_;
     int fd_ = -1;
     bool abandoned_ = false;
+};
+
+// Leftovers are swept from a folder once a round, when the first temporary folder of the round
+// is made in it, instead of at every write: a sweep lists the whole folder, which in a folder of
+// thousands of photos costs milliseconds a write. The first round lasts from the start of the
+// process to the first call of this; a run ends its round when its writes are over, so the next
+// run sweeps every folder it writes again.
+void startSweepRound();
+
+// Removes the files that writes replaced on a thread of its own, off the writers' path: freeing
+// the blocks of a large photo takes milliseconds on a file system that discards them. Each such
+// file waits in the temporary folder of its write, under the marker and its lock, so that a
+// crash meanwhile leaves a folder that the next sweep removes. A write on a thread for which
+// one is installed (Use) hands its replaced file over; without one, the write removes it
+// itself. Going away, it removes what it holds first and ends its thread.
+class DeferredRemoval {
+public:
+    DeferredRemoval();
+    ~DeferredRemoval();
+    DeferredRemoval(const DeferredRemoval&) = delete;
+    DeferredRemoval& operator=(const DeferredRemoval&) = delete;
+
+    // The calling thread's writes hand their replaced files to removal while this lives.
+    class Use {
+    public:
+        explicit Use(DeferredRemoval& removal);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        DeferredRemoval* before_;
+    };
+
+    // The one installed for the calling thread, if any.
+    static DeferredRemoval* current();
+
+    void take(std::unique_ptr<TemporaryFolder> folder);
+    // Waits until everything taken so far is removed.
+    void finish();
+
+private:
+    void loop();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<TemporaryFolder>> waiting_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_; // last: it starts once everything above is ready
 };
 
 // Raised when the file was no longer the one read by the time its copy was to take its place:
@@ -163,13 +230,14 @@ public:
     bool diskFull() const;
 
     // Starts writing the copy to the disk without waiting for it, so that the flush before the
-    // rename finds most of it written already.
+    // rename finds most of it written already. write() does so while exiftool writes it, too.
     void startWriteback();
 
     // Puts the copy in the media file's place, after giving it the media file's owner, group,
     // extended attributes (ACL included) and permission bits and flushing it to the disk, and
     // flushes the folder after. The copy and the file at the path change places in one step
-    // (renameat2 with RENAME_EXCHANGE); the old file is then removed. Where the file system has
+    // (renameat2 with RENAME_EXCHANGE); the old file is then removed, by the calling thread's
+    // DeferredRemoval when it has one, else at once. Where the file system has
     // no exchange, a plain rename follows a check of the file at the path. A media file with
     // more than one name (hard links) is not replaced. Throws FileReplaced when what is at the
     // path is not the file that the copy began with (it is left there, or put back there), and

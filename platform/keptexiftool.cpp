@@ -76,7 +76,8 @@ public:
 
     bool running() const { return pid_ > 0; }
 
-    Reply execute(const QString& program, const QStringList& arguments, int timeoutMs) {
+    Reply execute(const QString& program, const QStringList& arguments, int timeoutMs,
+                  const std::function<void()>& meanwhile) {
         Reply reply;
         if (running() && program_ != program)
             end();
@@ -99,6 +100,7 @@ public:
         QByteArray received;
         QByteArray errors;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        auto nextMeanwhile = Clock::now() + std::chrono::milliseconds(kMeanwhileMs);
         for (;;) {
             const qsizetype at = received.indexOf(marker);
             if (at >= 0) {
@@ -118,6 +120,14 @@ public:
                     return reply;
                 }
                 wait = int(left.count());
+            }
+            if (meanwhile) {
+                const auto now = Clock::now();
+                if (now >= nextMeanwhile) {
+                    meanwhile();
+                    nextMeanwhile = now + std::chrono::milliseconds(kMeanwhileMs);
+                }
+                wait = wait < 0 ? kMeanwhileMs : std::min(wait, kMeanwhileMs);
             }
             pollfd ready[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
             const int polled = ::poll(ready, 2, wait);
@@ -321,10 +331,11 @@ Process& thisThreadsProcess() {
 
 } // namespace
 
-Reply execute(const QString& program, const QStringList& arguments, int timeoutMs) {
+Reply execute(const QString& program, const QStringList& arguments, int timeoutMs,
+              const std::function<void()>& meanwhile) {
     Process& process = thisThreadsProcess();
     std::lock_guard lock(process.mutex);
-    return process.execute(program, arguments, timeoutMs);
+    return process.execute(program, arguments, timeoutMs, meanwhile);
 }
 
 void endThisThread() {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // exiftool kept running in its "-stay_open True -@ -" mode, one process for each thread that
 // uses it, so that a command costs milliseconds instead of the start of a Perl program. A
@@ -28,7 +29,11 @@ struct Reply {
 // limit. An argument that exiftool's argument file cannot carry (one that begins with a blank
 // or "#", or holds a line end, together with "$" or "@") is not sent: the reply is then not
 // answered, and the process is left running.
-Reply execute(const QString& program, const QStringList& arguments, int timeoutMs = -1);
+// While it waits for the reply, meanwhile (when given) is called on the calling thread about every
+// kMeanwhileMs, for work that goes along with the command's own (such as starting to write out a
+// file that the command is writing).
+Reply execute(const QString& program, const QStringList& arguments, int timeoutMs = -1,
+              const std::function<void()>& meanwhile = {});
 
 // Ends the calling thread's kept exiftool, if it has one.
 void endThisThread();
@@ -38,5 +43,6 @@ void endAll();
 int runningCount();
 
 inline constexpr int kIdleSeconds = 60;
+inline constexpr int kMeanwhileMs = 2;
 
 } // namespace qs::keptexiftool

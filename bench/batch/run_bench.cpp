@@ -1,6 +1,8 @@
 // Times a date-change run over a folder of JPEGs on four workers, with its pauses and, apart,
-// the engine's own work without them, backups off and on; then the heap that a run over
-// 10,000 rows adds. exiftool's batch over the same files is timed by the script around it.
+// the engine's own work without them, backups off and on, beside what the disk can make durable
+// of the same number and size of files on four writers and beside one exiftool batch over the
+// same files followed by a flush of the file system; then the heap that a run over 10,000 rows
+// adds.
 #include "batch/runengine.h"
 #include "mainwindow/progresswindow.h"
 #include "mediadates/datereader.h"
@@ -13,13 +15,19 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <fcntl.h>
 #include <malloc.h>
 #include <mutex>
+#include <random>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -62,13 +70,17 @@ public:
 class PauseOnlyWriters : public qs::RunWriters {
 public:
     void startengine() override {}
-    qs::BackupResult makebackup(const QString&, const QString&) override {
-        qs::pauseSeconds(qs::kBackupDatePauseSeconds);
-        qs::pauseSeconds(qs::kBackupDatePauseSeconds);
-        qs::BackupResult result;
+    qs::BackupCopy makeBackupCopy(const QString&, const QString&) override {
+        qs::BackupCopy result;
         result.outcome = qs::WriteResult::Outcome::Written;
         return result;
     }
+    qs::BackupResult dateBackupCopy(const qs::BackupCopy& copy) override {
+        qs::pauseSeconds(qs::kBackupDatePauseSeconds);
+        qs::pauseSeconds(qs::kBackupDatePauseSeconds);
+        return copy;
+    }
+    void dropBackupCopy(const qs::BackupCopy&) override {}
     qs::ExifWriteResult updateexiftooldatenonstore(const QString&, const QString&,
                                                    qint64) override {
         qs::ExifWriteResult result;
@@ -99,7 +111,9 @@ public:
 class NullWriters : public qs::RunWriters {
 public:
     void startengine() override {}
-    qs::BackupResult makebackup(const QString&, const QString&) override { return {}; }
+    qs::BackupCopy makeBackupCopy(const QString&, const QString&) override { return {}; }
+    qs::BackupResult dateBackupCopy(const qs::BackupCopy& copy) override { return copy; }
+    void dropBackupCopy(const qs::BackupCopy&) override {}
     qs::ExifWriteResult updateexiftooldatenonstore(const QString&, const QString&,
                                                    qint64) override {
         qs::ExifWriteResult result;
@@ -174,6 +188,82 @@ Timing run(qs::RunEngine& engine, bool pauses) {
     return timing;
 }
 
+// Flushes whatever is still unwritten on the file system of folder, so that a measure that
+// follows does not pay for the one before it.
+void flushFileSystem(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
+// What the disk can make durable of files of the given sizes, in a new folder inside folder, on
+// four writers: each file written in blocks of 1 MB, flushed (fsync), and the folder flushed
+// after it, the same flushes that a write of the embedded date makes. Seconds; the files are
+// removed afterwards, outside the time.
+double durableWrites(const QString& folder, const std::vector<qint64>& sizes) {
+    QTemporaryDir target(folder + QStringLiteral("/.disk-rate-XXXXXX"));
+    const QByteArray path = QFile::encodeName(target.path());
+    std::vector<char> block(1 << 20);
+    std::mt19937 random(7);
+    for (char& byte : block)
+        byte = char(random());
+    flushFileSystem(folder);
+    const int writers = 4;
+    std::atomic<int> failures{0};
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            const int dir = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
+            for (size_t i = size_t(w); i < sizes.size(); i += writers) {
+                const int fd = ::openat(dir, std::to_string(i).c_str(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                qint64 left = sizes[i];
+                while (fd >= 0 && left > 0) {
+                    const ssize_t n = ::write(fd, block.data(),
+                                              size_t(std::min<qint64>(left, qint64(block.size()))));
+                    if (n <= 0)
+                        break;
+                    left -= n;
+                }
+                if (fd < 0 || left > 0 || ::fsync(fd) != 0 || ::fsync(dir) != 0)
+                    ++failures;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            ::close(dir);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (failures > 0)
+        std::fprintf(stderr, "%d durable writes failed\n", failures.load());
+    target.remove();
+    flushFileSystem(folder);
+    return seconds;
+}
+
+// One exiftool batch over the files that sets their dates, and a flush of their file system
+// after it, as the `sync` command makes: exiftool itself flushes nothing. Seconds.
+double exiftoolBatch(const QString& folder, const QStringList& paths) {
+    flushFileSystem(folder);
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral("exiftool"),
+                  QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                              QStringLiteral("-alldates=2022:01:02 03:04:05")} +
+                      paths);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        std::fprintf(stderr, "exiftool failed: %s\n", process.readAllStandardError().constData());
+    flushFileSystem(folder);
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -229,7 +319,32 @@ int main(int argc, char** argv) {
         std::printf("%-44s %8.1f %%\n", "  over the floor",
                     100.0 * (t.seconds - floor.seconds) / floor.seconds);
     }
-    measure("own work without pauses, backups off", workOnly, false, false);
+    // The own work beside what the disk makes durable of as many files of the same sizes, three
+    // times in turn, each own work against the mean of the disk's figures just before and just
+    // after it; and, at the end, beside exiftool's batch with a flush.
+    std::vector<qint64> sizes;
+    for (const QString& path : paths)
+        sizes.push_back(QFileInfo(path).size());
+    std::vector<double> shares, ownSeconds;
+    double diskBefore = durableWrites(folder, sizes);
+    for (int turn = 0; turn < 3; ++turn) {
+        const Timing own = measure("own work without pauses, backups off", workOnly, false, false);
+        const double diskAfter = durableWrites(folder, sizes);
+        const double disk = (diskBefore + diskAfter) / 2;
+        std::printf("%-44s %8.2f s  %7.1f files/s  (before %.1f, after %.1f files/s)\n",
+                    "  the disk's durable writes, 4 writers, fsync", disk, files / disk,
+                    files / diskBefore, files / diskAfter);
+        std::printf("%-44s %8.1f %%\n", "  own work of the disk's rate",
+                    100.0 * disk / own.seconds);
+        shares.push_back(100.0 * disk / own.seconds);
+        ownSeconds.push_back(own.seconds);
+        diskBefore = diskAfter;
+    }
+    std::sort(shares.begin(), shares.end());
+    std::sort(ownSeconds.begin(), ownSeconds.end());
+    std::printf("%-44s %8.1f %%  (%.1f to %.1f; goal: at least 80 %%)\n",
+                "own work of the disk's rate, median", shares[1], shares[0], shares[2]);
+    flushFileSystem(folder);
     measure("own work without pauses, backups on", workOnly, false, true);
 
     // What bounds the own work: the XMP route of the embedded date, one file after another.
@@ -268,6 +383,13 @@ int main(int argc, char** argv) {
         std::printf("a run over %d rows (every file missing, so all on the failure list): "
                     "%.1f MB more heap at its peak, %.1f MB kept after it\n",
                     memoryRows, peak - before, after - before);
+    }
+    // Last, as it changes the files: exiftool's batch over them, and its files made durable.
+    {
+        const double seconds = exiftoolBatch(folder, paths);
+        std::printf("%-44s %8.2f s  %7.1f files/s  (the median own work: %.2f x)\n",
+                    "exiftool -alldates=... batch, then sync", seconds, files / seconds,
+                    seconds / ownSeconds[1]);
     }
     std::printf("load average: %s", qPrintable(loadAverage()));
     return 0;

@@ -8,6 +8,7 @@
 #include "mediadates/datetexts.h"
 #include "platform/filetimes.h"
 #include "platform/keptexiftool.h"
+#include "platform/pause.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,6 +69,16 @@ TEST(ThreadSplit, SpreadsTheRowsOverOneTwoOrFourWorkers) {
 }
 
 class StandInRun : public RunTest {};
+
+// Waits on a worker's thread, inside one of its pauses, until done() or ten seconds have passed.
+bool waitOnWorker(const std::function<bool()>& done) {
+    for (int waited = 0; !done(); waited += 2) {
+        if (waited > 10000)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 TEST_F(StandInRun, MissingFileAndThrowingWriterDoNotStopTheRun) {
     QStringList paths;
@@ -271,8 +282,9 @@ TEST_F(StandInRun, EachFileIsBackedUpThenWrittenThenDatedAndKeepsItsOwnFailure) 
             if (call.path == path)
                 order << call.writer;
         // The dates the file holds are kept before its first embedded-date write.
-        EXPECT_EQ(order, (QStringList{QStringLiteral("backup"), QStringLiteral("snapshot"),
-                                      QStringLiteral("exif"), QStringLiteral("filedate")}));
+        EXPECT_EQ(order, (QStringList{QStringLiteral("backup"), QStringLiteral("backup dates"),
+                                      QStringLiteral("snapshot"), QStringLiteral("exif"),
+                                      QStringLiteral("filedate")}));
     }
     EXPECT_EQ(ended.size(), paths.size());
     EXPECT_TRUE(datedTooEarly.isEmpty()) << datedTooEarly.join(u' ').toStdString();
@@ -281,6 +293,37 @@ TEST_F(StandInRun, EachFileIsBackedUpThenWrittenThenDatedAndKeepsItsOwnFailure) 
     EXPECT_EQ(engine.state().failures[0].reason,
               QStringLiteral("The embedded date was not written: exiftool could not be started. "
                              "The file dates were set."));
+}
+
+// The backup copy of a changed row is made while the worker shows the row: the copy is there
+// before the row's display pause ends (the pause waits for it here), and its dates follow.
+TEST_F(StandInRun, TheBackupCopyIsMadeDuringTheRowsDisplayPause) {
+    host.backup = true;
+    host.backupFolder = file(QStringLiteral("backups"));
+    host.multithread = false;
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths << makeImage(media.path(), QStringLiteral("p%1.jpg").arg(i));
+        addRow(paths.last(), kLoaded, kTarget);
+    }
+    addRow(makeImage(media.path(), QStringLiteral("unchanged.jpg")), kLoaded, kLoaded);
+    std::atomic<int> shown{0};
+    QStringList copiedInPause;
+    engine.setPause([&](double seconds) {
+        if (seconds != kRowShowPauseSeconds)
+            return;
+        const int row = shown++;
+        if (row >= paths.size())
+            return;
+        if (waitOnWorker([&] { return writers.callsOf(QStringLiteral("backup")).size() > row; }))
+            copiedInPause << writers.callsOf(QStringLiteral("backup"))[row].path;
+    });
+    runAndWait();
+    EXPECT_EQ(copiedInPause, paths);
+    EXPECT_EQ(writers.callsOf(QStringLiteral("backup")).size(), paths.size());
+    EXPECT_EQ(writers.callsOf(QStringLiteral("backup dates")).size(), paths.size());
+    EXPECT_TRUE(writers.callsOf(QStringLiteral("backup dropped")).isEmpty());
+    EXPECT_TRUE(engine.state().failures.empty());
 }
 
 TEST_F(StandInRun, BackupsWithoutAUsableFolderDoNotStart) {
@@ -689,6 +732,42 @@ TEST_F(RealRun, BackupsKeepTheOriginalsAndNeverOverwriteOneAnother) {
         EXPECT_EQ(filetimes::modificationTime(backups + u'/' + copy), timeOf(kLoaded));
     EXPECT_EQ(filetimes::modificationTime(first), timeOf(kTarget));
     EXPECT_TRUE(progress.thestatus.endsWith(backups + QStringLiteral("/.")));
+}
+
+// A copy made while the row is shown is the backup only of the file as it still is when the row
+// begins to write: a file rewritten meanwhile is copied anew, and a file gone meanwhile leaves
+// no backup at all.
+TEST_F(RealRun, ABackupMadeWhileTheRowIsShownIsKeptOnlyForTheFileAsItIsThen) {
+    const QString backups = file(QStringLiteral("backups"));
+    host.backup = true;
+    host.backupFolder = backups;
+    host.multithread = false;
+    const QString rewritten = makeImage(media.path(), QStringLiteral("rewritten.jpg"));
+    const QString gone = makeImage(media.path(), QStringLiteral("gone.jpg"));
+    QTemporaryDir elsewhere;
+    const QString other = makeImage(elsewhere.path(), QStringLiteral("other.jpg"), QSize(48, 32));
+    addRow(rewritten, kLoaded, kTarget);
+    addRow(gone, kLoaded, kTarget);
+    std::atomic<int> shown{0};
+    engine.setPause([&](double seconds) {
+        if (seconds == kRowShowPauseSeconds) {
+            const int row = shown++;
+            // Once the copy is made ahead, the file changes in place, or goes.
+            const QString copy = backups + u'/' + QFileInfo(row == 0 ? rewritten : gone).fileName();
+            EXPECT_TRUE(waitOnWorker([&] { return QFileInfo::exists(copy); }));
+            if (row == 0)
+                writeAll(rewritten, readAll(other));
+            else
+                QFile::remove(gone);
+        }
+        pauseSeconds(seconds);
+    });
+    runAndWait();
+    EXPECT_EQ(entries(backups), QStringList{QStringLiteral("rewritten.jpg")});
+    EXPECT_EQ(readAll(backups + QStringLiteral("/rewritten.jpg")), readAll(other));
+    ASSERT_EQ(engine.state().failures.size(), 1u);
+    EXPECT_EQ(engine.state().failures[0].path, gone);
+    EXPECT_EQ(engine.state().failures[0].reason, QStringLiteral("The file is not there."));
 }
 
 TEST_F(RealRun, ARevertTakesOutTheDatesTheRunGaveFilesThatHadNone) {

@@ -22,8 +22,9 @@ QList<WriterCall> RecordingWriters::calls() const {
 }
 
 QList<WriterCall> RecordingWriters::callsOf(const QString& writer) const {
+    std::lock_guard lock(mutex_);
     QList<WriterCall> found;
-    for (const WriterCall& call : calls())
+    for (const WriterCall& call : calls_)
         if (call.writer == writer)
             found << call;
     return found;
@@ -42,15 +43,30 @@ void RecordingWriters::startengine() {
         writers_.startengine();
 }
 
-BackupResult RecordingWriters::makebackup(const QString& path, const QString& ibackuppath) {
+BackupCopy RecordingWriters::makeBackupCopy(const QString& path, const QString& ibackuppath) {
     record({QStringLiteral("backup"), path, ibackuppath, 0});
-    if (failBackups.contains(path))
-        return {WriteResult::failed(QStringLiteral("the disk is full")), QString()};
+    BackupCopy result;
+    if (failBackups.contains(path)) {
+        static_cast<WriteResult&>(result) = WriteResult::failed(QStringLiteral("the disk is full"));
+        return result;
+    }
     if (real_)
-        return writers_.makebackup(path, ibackuppath);
-    BackupResult result;
+        return writers_.makeBackupCopy(path, ibackuppath);
+    // A stand-in copy goes by the name of its file, so that its dates are told apart.
     result.outcome = WriteResult::Outcome::Written;
+    result.copy = path;
     return result;
+}
+
+BackupResult RecordingWriters::dateBackupCopy(const BackupCopy& copy) {
+    record({QStringLiteral("backup dates"), copy.copy, QString(), 0});
+    return real_ ? writers_.dateBackupCopy(copy) : BackupResult(copy);
+}
+
+void RecordingWriters::dropBackupCopy(const BackupCopy& copy) {
+    record({QStringLiteral("backup dropped"), copy.copy, QString(), 0});
+    if (real_)
+        writers_.dropBackupCopy(copy);
 }
 
 ExifWriteResult RecordingWriters::updateexiftooldatenonstore(const QString& path,

@@ -74,7 +74,9 @@ public:
 
 // One writer call as a stand-in or a counting writer saw it.
 struct WriterCall {
-    QString writer; // "backup", "snapshot", "exif", "restore", "filedate", "filedatenew"
+    // "backup" (the copy), "backup dates", "backup dropped", "snapshot", "exif", "restore",
+    // "filedate", "filedatenew"
+    QString writer;
     QString path;
     QString value; // the date text or texts
     qint64 worker = 0;
@@ -100,7 +102,9 @@ public:
     int startengines() const { return startengines_; }
 
     void startengine() override;
-    BackupResult makebackup(const QString& path, const QString& ibackuppath) override;
+    BackupCopy makeBackupCopy(const QString& path, const QString& ibackuppath) override;
+    BackupResult dateBackupCopy(const BackupCopy& copy) override;
+    void dropBackupCopy(const BackupCopy& copy) override;
     ExifWriteResult updateexiftooldatenonstore(const QString& path, const QString& date,
                                                qint64 worker) override;
     SnapshotResult takedatesnapshot(const QString& path) override;

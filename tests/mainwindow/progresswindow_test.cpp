@@ -106,7 +106,9 @@ public:
 class DoneWriters : public RunWriters {
 public:
     void startengine() override {}
-    BackupResult makebackup(const QString&, const QString&) override { return {}; }
+    BackupCopy makeBackupCopy(const QString&, const QString&) override { return {}; }
+    BackupResult dateBackupCopy(const BackupCopy& copy) override { return copy; }
+    void dropBackupCopy(const BackupCopy&) override {}
     ExifWriteResult updateexiftooldatenonstore(const QString&, const QString&, qint64) override {
         ExifWriteResult result;
         result.outcome = WriteResult::Outcome::Written;

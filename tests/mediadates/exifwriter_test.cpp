@@ -1,6 +1,8 @@
 #include "mediadates/datereader.h"
+#include "mediadates/datetags.h"
 #include "mediadates/datetexts.h"
 #include "mediadates/exifwriter.h"
+#include "platform/imagedestination.h"
 #include "platform/imagesource.h"
 #include "platform/places.h"
 #include "tests/support/appfolder.h"
@@ -376,6 +378,45 @@ TEST_F(ExifWriter, ACopyThatLacksAWrittenDateNeverReplacesThePhoto) {
     EXPECT_EQ(result.outcome, Outcome::Written) << result.detail.toStdString();
     EXPECT_EQ(tagValue(path, QStringLiteral("XMP-exif:DateTimeOriginal")), kDate);
     EXPECT_EQ(tagValue(path, QStringLiteral("XMP-dc:Subject")), QStringLiteral("harbour"));
+}
+
+// The copy of a JPEG is read back in this process: exiv2 finds every date that the write sets,
+// with exiftool's own value for it, on the JPEGs that cameras, phones and old editors write.
+// Tags that exiv2 does not read as exiftool does, and files that are no JPEG, are left to
+// exiftool.
+TEST_F(ExifWriter, JpegDatesReadInProcessAreThoseExiftoolShows) {
+    app.linkRealExiftool();
+    const QString plain = makeImage(media.path(), QStringLiteral("plain.jpg"), QSize(190, 568));
+    writeTags(plain, {QStringLiteral("-alldates=2001:02:03 04:05:06")});
+    const QString camera = makeCameraJpeg(media.path(), QStringLiteral("camera.jpg"));
+    const QStringList routeDates{
+        QStringLiteral("XMP-exif:DateTimeOriginal"), QStringLiteral("XMP-exif:DateTimeDigitized"),
+        QStringLiteral("XMP-tiff:DateTime"),         QStringLiteral("XMP-photoshop:DateCreated"),
+        QStringLiteral("ExifIFD:DateTimeOriginal"),  QStringLiteral("ExifIFD:CreateDate"),
+        QStringLiteral("IFD0:ModifyDate"),           QStringLiteral("IFD1:ModifyDate"),
+        QStringLiteral("IPTC:DateCreated"),          QStringLiteral("IPTC:TimeCreated")};
+    for (const QString& path :
+         {plain, camera, makeOldPacketJpeg(media.path(), QStringLiteral("old packet.jpg"))}) {
+        SCOPED_TRACE(path.toStdString());
+        for (const QString& date : {QStringLiteral("2001:02:03 04:05:06"), kDate}) {
+            // Before a write and after it.
+            QStringList tags = routeDates;
+            for (const datetags::Change& change :
+                 datetags::heldChanges(datetags::read(path), kValue.zoned()))
+                if (!tags.contains(change.tag))
+                    tags << change.tag;
+            const auto inProcess = imagedestination::shownJpegDates(path, tags);
+            ASSERT_TRUE(inProcess.has_value()) << tags.join(u' ').toStdString();
+            EXPECT_TRUE(inProcess->contains(QStringLiteral("ExifIFD:DateTimeOriginal")));
+            EXPECT_EQ(*inProcess, imagedestination::shownValues(path, tags));
+            ASSERT_TRUE(updateexiftooldatenonstore(path, date, 1).written());
+        }
+    }
+    EXPECT_FALSE(imagedestination::shownJpegDates(camera, {QStringLiteral("XMP-xmpMM:HistoryWhen")})
+                     .has_value());
+    const QString tiff = makeDatedTiff(media.path(), QStringLiteral("scan.tif"));
+    EXPECT_FALSE(
+        imagedestination::shownJpegDates(tiff, {QStringLiteral("IFD0:ModifyDate")}).has_value());
 }
 
 // The Photoshop digest of the IPTC block tells other programs whether the XMP is in step with

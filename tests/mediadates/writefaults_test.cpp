@@ -153,6 +153,126 @@ TEST_F(WriteFaults, LeftoversOfAKilledWriteGoAtTheNextWriteButLiveOnesAndTheUser
     EXPECT_TRUE(QFileInfo(QFileInfo(live.path()).path()).isDir());
 }
 
+// What a killed write leaves is swept once a round: at the first write into the folder (of the
+// process, or of the next run), not at every write.
+TEST_F(WriteFaults, LeftoversAreSweptAtTheFirstWriteOfEachRound) {
+    app.linkRealExiftool();
+    const QString photo = taggedJpeg(QStringLiteral("photo.jpg"));
+    const auto plantLeftover = [&] {
+        const QString folder = file(QStringLiteral(".qs-ptemp2.Ab12Cd"));
+        QDir().mkdir(folder);
+        writeAll(folder + u'/' + QString::fromLatin1(imagedestination::kTemporaryFolderMarker),
+                 QByteArray(imagedestination::kTemporaryFolderMarkerHeading) + "\nptemp2.jpg\n");
+        writeAll(folder + QStringLiteral("/ptemp2.jpg"), readAll(photo));
+        return folder;
+    };
+    const QString leftover = plantLeftover();
+    ASSERT_TRUE(updateexiftooldatenonstore(photo, kDate, 1).written());
+    EXPECT_FALSE(QFileInfo::exists(leftover)) << "the first write of the round sweeps";
+
+    plantLeftover();
+    ASSERT_TRUE(updateexiftooldatenonstore(photo, kOld, 1).written());
+    EXPECT_TRUE(QFileInfo::exists(leftover)) << "a later write of the round does not";
+
+    imagedestination::startSweepRound();
+    ASSERT_TRUE(updateexiftooldatenonstore(photo, kDate, 1).written());
+    EXPECT_FALSE(QFileInfo::exists(leftover)) << "the next round's first write sweeps again";
+    EXPECT_EQ(entries(media.path()), QStringList{QStringLiteral("photo.jpg")});
+}
+
+// A write killed at either flush leaves the photo whole, old or new, and one folder of ours
+// that the next round's first write into the folder removes: killed at the copy's flush, the
+// copy waits there beside the old photo; killed at the folder's flush after the exchange, the
+// old photo waits there under the copy's name.
+TEST_F(WriteFaults, AWriteKilledAtEitherFlushLeavesNothingTheNextRoundKeeps) {
+    app.linkRealExiftool();
+    if (underStrace()) {
+        // As a run's worker writes: the old photo is left to a removal of its own.
+        imagedestination::DeferredRemoval removal;
+        const imagedestination::DeferredRemoval::Use use(removal);
+        updateexiftooldatenonstore(qEnvironmentVariable("QS_KILLED_PHOTO"), kDate, 1);
+        return;
+    }
+    struct Case {
+        const char* when; // the flush that is killed
+        QString date;     // what the photo holds afterwards
+        bool oldLeft;     // whether the old photo, not the copy, waits in the folder
+    };
+    for (const Case& c : {Case{"1", kOld, false}, Case{"2", kDate, true}}) {
+        SCOPED_TRACE(std::string("killed at flush ") + c.when);
+        const QString photo = taggedJpeg(QStringLiteral("photo.jpg"));
+        const QString other = taggedJpeg(QStringLiteral("other.jpg"));
+        const QByteArray old = readAll(photo);
+        // This process sweeps the folder at its first write of the round; the killed one
+        // writes afterwards.
+        imagedestination::startSweepRound();
+        ASSERT_TRUE(updateexiftooldatenonstore(other, kDate, 1).written());
+        QTemporaryDir scratch;
+        const StraceRun killed = runUnderStrace(
+            {QStringLiteral("-e"), QStringLiteral("trace=fsync"), QStringLiteral("-e"),
+             QStringLiteral("inject=fsync:signal=SIGKILL:when=") + QLatin1String(c.when)},
+            scratch.filePath(QStringLiteral("strace.log")),
+            scratch.filePath(QStringLiteral("child")),
+            {{QStringLiteral("QS_KILLED_PHOTO"), photo}});
+        ASSERT_TRUE(killed.started);
+        ASSERT_FALSE(killed.passed) << "the write was not killed";
+        EXPECT_EQ(tagValue(photo, QStringLiteral("DateTimeOriginal")), c.date);
+        EXPECT_TRUE(imagesource::hasFirstImage(photo, imagesource::Decode::Full));
+        QStringList left = entries(media.path());
+        left.removeAll(QStringLiteral("photo.jpg"));
+        left.removeAll(QStringLiteral("other.jpg"));
+        ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+        const QString folder = file(left[0]);
+        EXPECT_TRUE(imagedestination::isTemporaryFolder(folder));
+        const QString waiting = folder + QStringLiteral("/ptemp1.jpg");
+        if (c.oldLeft)
+            EXPECT_EQ(readAll(waiting), old);
+        else
+            EXPECT_EQ(tagValue(waiting, QStringLiteral("DateTimeOriginal")), kDate);
+
+        ASSERT_TRUE(updateexiftooldatenonstore(other, kOld, 1).written());
+        EXPECT_TRUE(QFileInfo::exists(folder)) << "swept once a round, not at every write";
+        imagedestination::startSweepRound();
+        ASSERT_TRUE(updateexiftooldatenonstore(other, kDate, 1).written());
+        EXPECT_EQ(entries(media.path()),
+                  (QStringList{QStringLiteral("other.jpg"), QStringLiteral("photo.jpg")}));
+        QFile::remove(photo);
+        QFile::remove(other);
+    }
+}
+
+// The old photos of writes on four threads go on the removal's own thread, each until then in
+// its write's folder; when the removal goes, it has removed all of them, and its thread ends.
+class DeferredRemovals : public WriteFaults {};
+
+TEST_F(DeferredRemovals, OldFilesGoOffTheWritersPathAndAllBeforeTheRemovalEnds) {
+    app.linkRealExiftool();
+    QStringList photos;
+    for (int i = 0; i < 4; ++i)
+        photos << taggedJpeg(QStringLiteral("photo %1.jpg").arg(i));
+    {
+        imagedestination::DeferredRemoval removal;
+        std::vector<std::thread> writers;
+        std::atomic<int> written{0};
+        for (int i = 0; i < 4; ++i)
+            writers.emplace_back([&, i] {
+                const imagedestination::DeferredRemoval::Use use(removal);
+                EXPECT_EQ(imagedestination::DeferredRemoval::current(), &removal);
+                for (const QString& date : {kDate, kOld, kDate})
+                    written += updateexiftooldatenonstore(photos[i], date, i + 1).written();
+            });
+        for (std::thread& writer : writers)
+            writer.join();
+        EXPECT_EQ(written.load(), 12);
+        EXPECT_EQ(imagedestination::DeferredRemoval::current(), nullptr);
+    }
+    EXPECT_EQ(entries(media.path()), QStringList(photos).replaceInStrings(media.path() + u'/', ""));
+    for (const QString& photo : photos) {
+        EXPECT_EQ(tagValue(photo, QStringLiteral("DateTimeOriginal")), kDate);
+        EXPECT_TRUE(imagesource::hasFirstImage(photo, imagesource::Decode::Full));
+    }
+}
+
 TEST_F(WriteFaults, WritesStartingAtOnceInOneFolderNeverTakeEachOthersFolder) {
     // Each new copy first clears the folder of leftovers; one made a moment earlier by
     // another worker and not yet locked must not count as one.
@@ -162,6 +282,8 @@ TEST_F(WriteFaults, WritesStartingAtOnceInOneFolderNeverTakeEachOthersFolder) {
     for (int worker = 0; worker < 8; ++worker)
         workers.emplace_back([&, worker] {
             for (int i = 0; i < 150; ++i) {
+                // Every copy sweeps the folder, as the first of a round does.
+                imagedestination::startSweepRound();
                 imagedestination::TemporaryCopy copy(photo,
                                                      QStringLiteral("ptemp%1").arg(worker + 1));
                 if (!QFileInfo(QFileInfo(copy.path()).path()).isDir())

@@ -1,5 +1,6 @@
 #include "platform/heifdecoding.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/heiclayouts.h"
 #include "tests/support/shapes.h"
 
 #include <QImage>
@@ -32,6 +33,22 @@ QImage detailed(QSize size, QImage::Format format) {
                                  level(255 - (x + y) * 255 / (size.width() + size.height())),
                                  alpha));
         }
+    return image;
+}
+
+// A picture with the detail of a photo: gradients in every direction under noise, away from the
+// ends of the scale.
+QImage scene(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    const auto level = [&](int value) {
+        return std::clamp(32 + value * 190 / 255 + int(random.bounded(17)) - 8, 0, 255);
+    };
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y,
+                           qRgb(level(x * 255 / size.width()), level(y * 255 / size.height()),
+                                level(255 - (x + y) * 255 / (size.width() + size.height()))));
     return image;
 }
 
@@ -178,25 +195,61 @@ TEST(HeifDecoding, ThreadedDecoderGivesLibheifsOwnPixels) {
     }
 }
 
-// A thumbnail made from the planes is the full picture averaged down; pictures that the
-// planes cannot give (10 bits, alpha) are left to the full decode.
-TEST(HeifDecoding, ThumbnailFromThePlanesMatchesTheScaledPicture) {
+// The layouts of phones and cameras, at sizes that the decoder reduces (by 2, 4 or 8) for a
+// thumbnail of kSmallThumbnail pixels before libheif turns, mirrors and converts the picture,
+// and the ones it must decode whole: a grid's tiles, a cropped picture.
+constexpr int kSmallThumbnail = 40;
+
+struct ThumbnailLayout {
+    const char* name;
+    QSize size;
+    HeicLayout layout;
+};
+
+const ThumbnailLayout kThumbnailLayouts[] = {
+    {"as stored", {1280, 960}, {}},
+    {"mirrored", {648, 488}, {.orientation = 2}},
+    {"half turn", {648, 488}, {.orientation = 3}},
+    {"turned and mirrored", {648, 488}, {.orientation = 5}},
+    {"quarter turn, portrait", {488, 648}, {.orientation = 6}},
+    {"three quarters turn", {648, 488}, {.orientation = 8}},
+    {"BT.709, limited range", {648, 488}, {.matrix = 1, .fullRange = false}},
+    {"BT.2020, 10 bits, limited range", {648, 488}, {.matrix = 9, .fullRange = false, .bits = 10}},
+    {"4:2:2", {648, 488}, {.chroma = "422"}},
+    {"cropped", {1287, 965}, {.cropBox = true}},
+    {"grid of tiles, turned", {1288, 966}, {.orientation = 6, .tile = {512, 512}}},
+    {"grid of tiles, 10 bits, turned",
+     {1288, 966},
+     {.orientation = 8, .bits = 10, .tile = {512, 512}}},
+};
+
+// A thumbnail made from the planes is libheif's own full decode averaged down: its turn and
+// mirror, its colour conversion by the file's matrix and range, its depth and its grid.
+TEST(HeifDecoding, ThumbnailFromThePlanesMatchesLibheifsScaledPicture) {
     QTemporaryDir folder;
-    for (const HeicShape& shape : kShapes) {
+    for (const ThumbnailLayout& shape : kThumbnailLayouts) {
         SCOPED_TRACE(shape.name);
-        const Opened opened = open(makeShape(folder.path(), shape));
-        const QImage reduced = heifdecoding::scaledFromPlanes(opened.handle.get(), 160);
-        const bool planes = shape.format == QImage::Format_RGB32;
-        ASSERT_EQ(reduced.isNull(), !planes);
-        if (!planes)
-            continue;
-        const QSize expected = shape.size.width() <= 160 && shape.size.height() <= 160
-                                   ? shape.size
-                                   : shape.size.scaled(160, 160, Qt::KeepAspectRatio);
-        EXPECT_EQ(reduced.size(), expected);
-        EXPECT_LT(meanDifference(reduced, boxAverage(rgb(opened.handle.get()), reduced.size())),
-                  0.5);
+        const QString path = folder.filePath(QString::fromLatin1(shape.name) + ".heic");
+        writeHeic(path, scene(shape.size), shape.layout);
+        const Opened opened = open(path);
+        ASSERT_NE(opened.handle, nullptr);
+        const QImage full = rgb(opened.handle.get());
+        ASSERT_FALSE(full.isNull());
+        const QImage reduced =
+            heifdecoding::scaledFromPlanes(opened.handle.get(), kSmallThumbnail);
+        ASSERT_FALSE(reduced.isNull());
+        EXPECT_EQ(reduced.size(),
+                  full.size().scaled(kSmallThumbnail, kSmallThumbnail, Qt::KeepAspectRatio));
+        const double difference = meanDifference(reduced, boxAverage(full, reduced.size()));
+        EXPECT_LT(difference, 0.75);
     }
+}
+
+// A picture with alpha is left to the full decode, which puts it onto white.
+TEST(HeifDecoding, ThumbnailFromThePlanesLeavesAlphaToTheFullDecode) {
+    QTemporaryDir folder;
+    const Opened opened = open(makeShape(folder.path(), kShapes[5]));
+    EXPECT_TRUE(heifdecoding::scaledFromPlanes(opened.handle.get(), 160).isNull());
 }
 
 // A damaged stream gives what libheif's own decoder gives: the same error, or the same
