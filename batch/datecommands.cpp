@@ -35,9 +35,17 @@ constexpr std::array<KindCells, 3> kKinds = {
 static_assert(kKinds[size_t(DateKind::Modification)].kind == DateKind::Modification &&
               kKinds[size_t(DateKind::Exif)].kind == DateKind::Exif);
 
+} // namespace
+
+int displayCell(DateKind kind) {
+    return kKinds[size_t(kind)].display;
+}
+
 int targetCell(DateKind kind) {
     return kKinds[size_t(kind)].target;
 }
+
+namespace {
 
 template <typename T>
 const T& ofKind(DateKind kind, const T& creation, const T& modification, const T& exif) {

@@ -26,6 +26,9 @@ namespace qs {
 
 // The three date kinds, in the order in which every command handles them.
 enum class DateKind { Creation, Modification, Exif };
+// The list cells of a kind: the date shown and the target date.
+int displayCell(DateKind kind);
+int targetCell(DateKind kind);
 
 // Whether row N of the list is selected. The view knows; the model does not.
 using RowSelection = std::function<bool(int row)>;

@@ -115,8 +115,7 @@ int main(int argc, char** argv) {
 
         // The read-back on its own: one command of the same kept exiftool.
         timer.restart();
-        const auto values =
-            qs::imagedestination::tagValues(xmpFile, readBack, qs::imagedestination::Scan::Whole);
+        const auto values = qs::imagedestination::shownValues(xmpFile, readBack);
         back.push_back(since(timer));
         if (values.value(QStringLiteral("ExifIFD:DateTimeOriginal")) != date) {
             std::fprintf(stderr, "the read-back did not find the date\n");
@@ -156,7 +155,6 @@ int main(int argc, char** argv) {
                 return 1;
             }
             inProcessBack.push_back(since(timer));
-            temporary.startWriteback();
             timer.restart();
             temporary.replaceMediaFile();
             replace.push_back(since(timer));

@@ -78,8 +78,8 @@ MainModule::MainModule(const MainParts& parts, QWidget* parent)
     installaccessiblemenus();
     ui_->setupUi(this);
     hosts_.attach(this);
-    // Above this window, hidden until a run; the list's first clearing below writes into it.
-    progress_.hide();
+    // Above this window, hidden until a run (a new parent hides it); the list's first clearing
+    // below writes into it.
     progress_.setParent(this, progress_.windowFlags());
     progress_.follow(engine_);
     Timer1 = new QTimer(this);
@@ -96,12 +96,11 @@ MainModule::MainModule(const MainParts& parts, QWidget* parent)
 
 MainModule::~MainModule() {
     hosts_.attach(nullptr);
-    // The owner's, which goes after this window: not a child to be deleted with it.
-    progress_.hide();
+    // The owner's, which goes after this window: not a child to be deleted with it (and
+    // hidden by its new parent).
     progress_.setParent(nullptr, progress_.windowFlags());
-    // The engine and the list outlive the window: nothing of it may be called any more.
+    // The engine outlives the window: nothing of it may be called any more.
     disconnect(&engine_, nullptr, this, nullptr);
-    disconnect(&list_, nullptr, this, nullptr);
 }
 
 void MainModule::setuppages() {

@@ -15,27 +15,6 @@
 
 namespace qs {
 
-namespace {
-
-// The cells of a kind: display date and target date.
-int displaycell(DateKind kind) {
-    switch (kind) {
-    case DateKind::Creation:
-        return iCreationDate;
-    case DateKind::Modification:
-        return iModificationDate;
-    case DateKind::Exif:
-        break;
-    }
-    return iExifDate;
-}
-
-int targetcell(DateKind kind) {
-    return displaycell(kind) + (sCreationDate - iCreationDate);
-}
-
-} // namespace
-
 PerFilePanel::PerFilePanel(MediaListModel& model, MainState& state, PreviewHost& preview,
                            QWidget* parent)
     : QWidget(parent), model_(model), state_(state), ui_(std::make_unique<Ui::PerFilePanel>()) {
@@ -115,8 +94,7 @@ bool PerFilePanel::showrow(int row) {
 }
 
 void PerFilePanel::clearpanelrow() {
-    preview_->clearpicture();
-    ui_->pFilename->clear();
+    clearpanel();
     setcurrentrow(-1);
 }
 
@@ -191,7 +169,7 @@ void PerFilePanel::setupdates(int row) {
 
 void PerFilePanel::writekindparts(int row, DateKind kind, bool date, bool time) {
     const DateValue entered = panelvalue(kind);
-    const DateValue held = sqldatetodate(model_.cell(row, targetcell(kind)));
+    const DateValue held = sqldatetodate(model_.cell(row, targetCell(kind)));
     const DateValue asked = DateValue::fromDateTime(date ? entered.date() : held.date(),
                                                     time ? entered.time() : held.time());
     // A time that the local clock skips becomes the first moment after the gap, as the
@@ -202,8 +180,8 @@ void PerFilePanel::writekindparts(int row, DateKind kind, bool date, bool time) 
         const QScopedValueRollback filling(fillingpanel_, true);
         setpanel(kind, written);
     }
-    model_.setCell(row, displaycell(kind), written.displayText());
-    model_.setCell(row, targetcell(kind), written.sqlText());
+    model_.setCell(row, displayCell(kind), written.displayText());
+    model_.setCell(row, targetCell(kind), written.sqlText());
 }
 
 void PerFilePanel::updatelistdate(int row, QList<DateKind> kinds) {

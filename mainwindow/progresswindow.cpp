@@ -118,18 +118,10 @@ void ProgressWindow::fitHeight() {
     setFixedSize(kWidth, height);
 }
 
-void ProgressWindow::showWithParent(QWidget* parent) {
-    if (parentWidget() != parent) {
-        const Qt::WindowFlags flags = windowFlags();
-        setParent(parent, flags);
-    }
-    show();
-    raise();
-}
-
 void ProgressWindow::follow(const RunEngine& engine) {
     connect(&engine, &RunEngine::progressShown, this, [this] {
-        showWithParent(parentWidget());
+        show();
+        raise();
         // Drawn at once, before the run's set-up goes on.
         repaint();
     });

@@ -45,9 +45,6 @@ public:
     // to show them.
     void setResult(const QString& message, const QString& details);
 
-    // Shows the window above parent (the main window), without waiting.
-    void showWithParent(QWidget* parent);
-
     // Shows, from now on, the runs of engine: its heading, worker lines and bars, result and
     // Close button, and comes up above its parent window when a run starts.
     void follow(const RunEngine& engine);

@@ -3,6 +3,7 @@
 #include "mediadates/datetexts.h"
 #include "platform/childprocess.h"
 #include "platform/filetimes.h"
+#include "platform/imagedestination.h"
 #include "platform/imagesource.h"
 #include "platform/keptexiftool.h"
 #include "platform/places.h"
@@ -65,7 +66,7 @@ void readWithTool(const QString& path, const QString& kind, filedates& dates) {
                           QStringLiteral("-S")};
     // QuickTime stores its dates in UTC; exiftool shows them in local time only when told.
     if (kind == QStringLiteral("mov"))
-        arguments << QStringLiteral("-api") << QStringLiteral("QuickTimeUTC");
+        arguments << imagedestination::kQuickTimeUtc;
     QString text;
     // The thread's kept exiftool answers in milliseconds; one that cannot answer (it could not
     // start, died or hung) gives way to a run of its own, whose output is the same.

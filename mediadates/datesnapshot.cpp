@@ -24,7 +24,7 @@ namespace {
 
 // QuickTime stores its dates in UTC: read and written as local time with their offset, a
 // video date means the same moment whatever the zone is when it is put back.
-const QStringList kQuickTimeUtc{QStringLiteral("-api"), QStringLiteral("QuickTimeUTC")};
+using imagedestination::kQuickTimeUtc;
 
 // The groups that are not the file's metadata: the file system's dates (a revert sets those
 // apart), exiftool's derived tags and its own messages.
@@ -32,8 +32,8 @@ const QStringList kNotMetadata{QStringLiteral("System"), QStringLiteral("File"),
                                QStringLiteral("Composite"), QStringLiteral("ExifTool")};
 
 const QString kIptcBlock = QStringLiteral("IPTC:IPTC");
-const QString kIptcDigest = QStringLiteral("Photoshop:IPTCDigest");
-const QString kXmpToolkit = QStringLiteral("XMP-x:XMPToolkit");
+const QString kIptcDigest = QString::fromLatin1(imagedestination::kIptcDigest);
+const QString kXmpToolkit = QString::fromLatin1(imagedestination::kXmpToolkit);
 
 QString jsonText(const QJsonValue& value) {
     return value.toVariant().toString();

@@ -66,12 +66,8 @@ DateValue DateValue::onLocalClock() const {
 
 ZonedDate DateValue::zoned() const {
     ZonedDate zoned{onLocalClock()};
-    const std::time_t moment = toTime();
-    struct tm local {};
-    if (::localtime_r(&moment, &local) == nullptr)
-        return zoned;
-    const long seconds = local.tm_gmtoff;
-    zoned.offsetMinutes = int((seconds + (seconds < 0 ? -30 : 30)) / 60);
+    if (const auto seconds = localtime::utcOffset(toTime()))
+        zoned.offsetMinutes = int((*seconds + (*seconds < 0 ? -30 : 30)) / 60);
     return zoned;
 }
 

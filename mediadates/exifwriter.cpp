@@ -71,9 +71,7 @@ const QStringList kImageCopyDates{
     QStringLiteral("XMP-xmp:CreateDate"), QStringLiteral("ExifIFD:CreateDate"),
     QStringLiteral("ExifIFD:DateTimeOriginal")};
 
-// QuickTime stores its dates in UTC; exiftool converts from and to local time only when told,
-// with the option and its value as two arguments.
-const QStringList kQuickTimeUtc{QStringLiteral("-api"), QStringLiteral("QuickTimeUTC")};
+using imagedestination::kQuickTimeUtc;
 
 // A QuickTime date is a 32-bit count of seconds from 1904-01-01 UTC, which ends at
 // 2040-02-06 06:28:15 UTC. Readers disagree on counts before 1970 (ffprobe reads 1969-07-20 as
@@ -295,8 +293,6 @@ CopyOutcome writeCopy(const QString& target, qint64 worker,
                         messages();
         return CopyOutcome::NotMade;
     }
-    // The disk writes the copy while exiftool reads it back.
-    copy.startWriteback();
     const QStringList missing = missingDates(copy.path(), changes);
     if (!missing.isEmpty()) {
         result.outcome = WriteResult::Outcome::Failed;

@@ -367,19 +367,9 @@ QMap<QString, QString> jsonValues(const QStringList& arguments) {
 }
 } // namespace
 
-QMap<QString, QString> tagValues(const QString& path, const QStringList& tags, Scan scan) {
-    QStringList arguments{QStringLiteral("-j"), QStringLiteral("-G1"), QStringLiteral("-n")};
-    if (scan == Scan::Fast)
-        arguments << QStringLiteral("-fast2");
-    for (const QString& tag : tags)
-        arguments << u'-' + tag;
-    arguments << places::pathArgument(path);
-    return jsonValues(arguments);
-}
-
 QMap<QString, QString> shownValues(const QString& path, const QStringList& tags) {
-    QStringList arguments{QStringLiteral("-j"), QStringLiteral("-a"), QStringLiteral("-G1"),
-                          QStringLiteral("-api"), QStringLiteral("QuickTimeUTC")};
+    QStringList arguments{QStringLiteral("-j"), QStringLiteral("-a"), QStringLiteral("-G1")};
+    arguments << kQuickTimeUtc;
     for (const QString& tag : tags)
         arguments << u'-' + tag;
     arguments << places::pathArgument(path);
@@ -653,23 +643,19 @@ TemporaryCopy::~TemporaryCopy() {
 
 bool TemporaryCopy::write(const QList<Change>& changes) {
     QStringList arguments{QStringLiteral("-m"), QStringLiteral("-o"), places::pathArgument(path_)};
-    bool toolkitGiven = false;
-    for (const Change& change : changes) {
+    for (const Change& change : changes)
         arguments << toolAssignment(change);
-        toolkitGiven |= change.tag == QLatin1String(kXmpToolkit);
-    }
-    // The tag is cleared and then copied from the file, so it stays as the file had it.
-    if (!toolkitGiven)
-        arguments << QStringLiteral("-XMP-x:XMPToolkit=") << QStringLiteral("-tagsFromFile")
-                  << QStringLiteral("@") << QStringLiteral("-XMP-x:XMPToolkit<XMP-x:XMPToolkit");
     arguments << places::pathArgument(media_);
     EarlyWriteback writeback(QFile::encodeName(path_));
     report_ = runTool(arguments, [&] { writeback.push(); });
     if (!report_.ran)
         throw PlatformError(QStringLiteral("exiftool could not be started."));
     const QFileInfo copy(path_);
-    if (report_.count("created") == 1 && copy.isFile() && copy.size() > 0)
+    if (report_.count("created") == 1 && copy.isFile() && copy.size() > 0) {
+        // What exiftool wrote last goes to the disk while the caller reads the copy back.
+        writeback.push();
         return true;
+    }
     ::unlink(QFile::encodeName(path_).constData());
     // exiftool does not name the system's reason when the disk is full: the result does.
     if (diskFull())
@@ -681,14 +667,6 @@ bool TemporaryCopy::diskFull() const {
     struct statvfs disk {};
     return ::statvfs(QFile::encodeName(folder_->path()).constData(), &disk) == 0 &&
            qint64(disk.f_bavail) * qint64(disk.f_frsize) < QFileInfo(media_).size();
-}
-
-void TemporaryCopy::startWriteback() {
-    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::close(fd);
 }
 
 bool TemporaryCopy::isOriginal(const struct stat& info) const {

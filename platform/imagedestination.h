@@ -40,6 +40,9 @@ struct Change {
 // digest of the IPTC block ("new": the digest of the block as written).
 inline constexpr const char* kXmpToolkit = "XMP-x:XMPToolkit";
 inline constexpr const char* kIptcDigest = "Photoshop:IPTCDigest";
+// QuickTime stores its dates in UTC; exiftool converts from and to local time only when told,
+// with the option and its value as two arguments.
+inline const QStringList kQuickTimeUtc{QStringLiteral("-api"), QStringLiteral("QuickTimeUTC")};
 
 // Whether the change sets a date, which a copy can be checked for.
 bool isDate(const Change& change);
@@ -61,15 +64,6 @@ struct ToolReport {
 // when that process cannot answer. meanwhile, when given, is called now and then while the kept
 // process works (keptexiftool::execute).
 ToolReport runTool(const QStringList& arguments, const std::function<void()>& meanwhile = {});
-
-// How much of a file tagValues reads: Fast stops where the metadata usually ends (it misses
-// the blocks that exiftool itself puts behind a HEIF file's picture data), Whole reads all.
-enum class Scan { Fast, Whole };
-
-// The values of the tags that the file holds, by exiftool's "group:name", in exiftool's
-// numeric form; a tag such as "IPTC:all" stands for every tag of the group.
-QMap<QString, QString> tagValues(const QString& path, const QStringList& tags,
-                                 Scan scan = Scan::Fast);
 
 // The values of the tags that the whole file holds, every copy of a tag included, by
 // exiftool's "group:name", as exiftool shows them: dates as YYYY:MM:DD HH:MM:SS with the
@@ -218,20 +212,16 @@ public:
 
     // Writes the copy: the media file with the changes, in their order (a later change of a tag
     // takes the place of an earlier one), and every other tag as it was. exiftool names itself
-    // in the XMP packet that it writes unless the toolkit's stamp is among the changes; without it,
-    // the tag is copied from the file, which costs a second read. True when exiftool produced a
-    // complete copy; a partial copy of a failed run is removed and report() says why. Throws
-    // PlatformError when exiftool cannot be started. exiftool ignores its minor errors here (-m),
-    // as on its own route: without -m a minor problem of the file stops the write, or makes
-    // exiftool skip a block of it.
+    // in the XMP packet that it writes, so the changes carry the toolkit's stamp as the file had
+    // it. The copy goes to the disk while exiftool writes it, and what it wrote last once it is
+    // done. True when exiftool produced a complete copy; a partial copy of a failed run is
+    // removed and report() says why. Throws PlatformError when exiftool cannot be started.
+    // exiftool ignores its minor errors here (-m), as on its own route: without -m a minor
+    // problem of the file stops the write, or makes exiftool skip a block of it.
     bool write(const QList<Change>& changes);
     const ToolReport& report() const { return report_; }
     // Whether the folder lacks the room for a copy of the media file.
     bool diskFull() const;
-
-    // Starts writing the copy to the disk without waiting for it, so that the flush before the
-    // rename finds most of it written already. write() does so while exiftool writes it, too.
-    void startWriteback();
 
     // Puts the copy in the media file's place, after giving it the media file's owner, group,
     // extended attributes (ACL included) and permission bits and flushing it to the disk, and

@@ -39,8 +39,8 @@ private:
 
 // A main window with what it works on, made in the order in which the application's session
 // makes them, under a shell of the test's own (an IdleShell when none is given). The window is
-// made, shown and opened at once; it can be ended before the rest (closeWindow()), and the
-// rest ends as the session's does: every thread stopped first.
+// made, shown and opened at once, and the rest ends as the session's does: every thread
+// stopped first.
 class TestSession {
 public:
     explicit TestSession(WindowShell* shell = nullptr);
@@ -49,8 +49,6 @@ public:
     TestSession& operator=(const TestSession&) = delete;
 
     MainModule* window() const { return window_.get(); }
-    // Deletes the window, before the parts that it works on.
-    void closeWindow() { window_.reset(); }
 
     IdleShell idle;
     BusyState busy;

@@ -417,6 +417,17 @@ TEST_F(ExifWriter, JpegDatesReadInProcessAreThoseExiftoolShows) {
     const QString tiff = makeDatedTiff(media.path(), QStringLiteral("scan.tif"));
     EXPECT_FALSE(
         imagedestination::shownJpegDates(tiff, {QStringLiteral("IFD0:ModifyDate")}).has_value());
+    // An XMP packet too large for one block goes on in extended blocks, which exiv2 does not
+    // join: exiftool reads the copy back, and the write still lands.
+    const QString extended = makeImage(media.path(), QStringLiteral("extended.jpg"));
+    writeTags(extended, {QStringLiteral("-XMP-dc:Description=") + QString(70000, u'x'),
+                         QStringLiteral("-XMP-exif:DateTimeOriginal=2001:02:03 04:05:06")});
+    EXPECT_FALSE(
+        imagedestination::shownJpegDates(extended, {QStringLiteral("XMP-exif:DateTimeOriginal")})
+            .has_value());
+    ASSERT_TRUE(updateexiftooldatenonstore(extended, kDate, 1).written());
+    EXPECT_EQ(tagValue(extended, QStringLiteral("XMP-exif:DateTimeOriginal")), kDate);
+    EXPECT_EQ(tagValue(extended, QStringLiteral("XMP-dc:Description")).size(), 70000);
 }
 
 // The Photoshop digest of the IPTC block tells other programs whether the XMP is in step with
