@@ -107,14 +107,50 @@ QString toolWords(const imagedestination::ToolReport& report) {
     return lines.join(u' ');
 }
 
+// The datasets of an IPTC block (IIM) other than those that a date write changes: the date and
+// time datasets of the envelope and application records, and the record versions that
+// exiftool adds with a record. Nothing when the block does not parse.
+std::optional<QList<QByteArray>> datasetsBesideDates(const QByteArray& block) {
+    static const QSet<int> dated{0x100, 0x146, 0x150, 0x200, 0x21E, 0x223, 0x225,
+                                 0x226, 0x22F, 0x237, 0x23C, 0x23E, 0x23F};
+    const auto byte = [&](qsizetype at) { return quint8(block.at(at)); };
+    QList<QByteArray> kept;
+    qsizetype at = 0;
+    // Whatever follows the last dataset is padding.
+    while (at < block.size() && byte(at) == 0x1C) {
+        if (block.size() - at < 5)
+            return std::nullopt;
+        qsizetype header = 5;
+        quint64 length = quint64(byte(at + 3)) << 8 | byte(at + 4);
+        if (length & 0x8000) {
+            // An extended dataset: the low bits count the bytes of its length.
+            const qsizetype count = qsizetype(length & 0x7FFF);
+            if (count > 4 || block.size() - at - header < count)
+                return std::nullopt;
+            length = 0;
+            for (qsizetype i = 0; i < count; ++i)
+                length = length << 8 | byte(at + header + i);
+            header += count;
+        }
+        if (length > quint64(block.size() - at - header))
+            return std::nullopt;
+        const qsizetype end = at + header + qsizetype(length);
+        if (!dated.contains(byte(at + 1) << 8 | byte(at + 2)))
+            kept << block.mid(at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 // exiftool's arguments that turn the file, holding now, back into the snapshot, written as a
-// copy to copy; the snapshot's tags and block go through files in carrier.
-QStringList restoreArguments(const DateSnapshot& snapshot, const DateSnapshot& now,
+// copy to copy; the snapshot's tags and block go through files in carrier. The IPTC block goes
+// back whole only with wholeIptc; otherwise its dates go back one by one with the other tags.
+QStringList restoreArguments(const DateSnapshot& snapshot, const DateSnapshot& now, bool wholeIptc,
                              const QTemporaryDir& carrier, const QString& target,
                              const QString& copy) {
     QStringList arguments{QStringLiteral("-m"), QStringLiteral("-n"),
@@ -124,12 +160,14 @@ QStringList restoreArguments(const DateSnapshot& snapshot, const DateSnapshot& n
     for (auto it = now.tags.begin(); it != now.tags.end(); ++it)
         if (!snapshot.tags.contains(it.key()))
             arguments << u'-' + it.key() + u'=';
-    if (!snapshot.iptc.isEmpty())
-        arguments << QStringLiteral("-IPTC<=") + carrier.filePath(QStringLiteral("iptc.bin"));
-    else if (!now.iptc.isEmpty())
-        arguments << QStringLiteral("-IPTC:all=");
-    if (!snapshot.iptcDigest.isEmpty() || !now.iptcDigest.isEmpty())
-        arguments << u'-' + kIptcDigest + u'=' + snapshot.iptcDigest;
+    if (wholeIptc) {
+        if (!snapshot.iptc.isEmpty())
+            arguments << QStringLiteral("-IPTC<=") + carrier.filePath(QStringLiteral("iptc.bin"));
+        else if (!now.iptc.isEmpty())
+            arguments << QStringLiteral("-IPTC:all=");
+        if (!snapshot.iptcDigest.isEmpty() || !now.iptcDigest.isEmpty())
+            arguments << u'-' + kIptcDigest + u'=' + snapshot.iptcDigest;
+    }
     // Every write of the XMP packet stamps exiftool's own name in it.
     arguments << u'-' + kXmpToolkit + u'=' + snapshot.xmpToolkit;
     arguments << QStringLiteral("-o") << places::pathArgument(copy) << places::pathArgument(target);
@@ -197,6 +235,12 @@ RestoreResult restoredatesnapshot(const QString& path, const DateSnapshot& snaps
         result.notPutBack = snapshotdifferences(snapshot, *now);
         return fail(what + QStringLiteral(" The file was left as it was."));
     };
+    // The IPTC block goes back whole (a time without a zone has no other way back) unless
+    // another program has changed more than its dates since (a caption, say): that edit stays,
+    // and only the dates go back.
+    const auto besideThen = datasetsBesideDates(snapshot.iptc);
+    const auto besideNow = datasetsBesideDates(now->iptc);
+    const bool wholeIptc = !besideThen || !besideNow || *besideThen == *besideNow;
     try {
         const QTemporaryDir carrier;
         QJsonObject tags = snapshot.tags;
@@ -205,14 +249,14 @@ RestoreResult restoredatesnapshot(const QString& path, const DateSnapshot& snaps
         if (!carrier.isValid() ||
             !writeFile(carrier.filePath(QStringLiteral("dates.json")),
                        QJsonDocument(QJsonArray{tags}).toJson()) ||
-            (!snapshot.iptc.isEmpty() &&
+            (wholeIptc && !snapshot.iptc.isEmpty() &&
              !writeFile(carrier.filePath(QStringLiteral("iptc.bin")), snapshot.iptc)))
             return leftAsItWas(QStringLiteral("No temporary file could be written for exiftool."));
 
         imagedestination::TemporaryCopy copy(target,
                                              QStringLiteral("ptemp") + QString::number(worker));
         const imagedestination::ToolReport report = imagedestination::runTool(
-            restoreArguments(snapshot, *now, carrier, target, copy.path()));
+            restoreArguments(snapshot, *now, wholeIptc, carrier, target, copy.path()));
         if (!report.ran)
             return leftAsItWas(QStringLiteral("exiftool could not be started."));
         if (report.count("created") != 1 || !QFileInfo(copy.path()).isFile()) {
@@ -229,7 +273,13 @@ RestoreResult restoredatesnapshot(const QString& path, const DateSnapshot& snaps
             return leftAsItWas(QStringLiteral("The copy could not be read back: ") + why);
         copy.replaceMediaFile();
         result.outcome = WriteResult::Outcome::Written;
-        result.notPutBack = snapshotdifferences(snapshot, *after);
+        DateSnapshot wanted = snapshot;
+        if (!wholeIptc) {
+            // The block keeps the other program's edit, and with it exiftool's new digest.
+            wanted.iptc = after->iptc;
+            wanted.iptcDigest = after->iptcDigest;
+        }
+        result.notPutBack = snapshotdifferences(wanted, *after);
     } catch (const Error& error) {
         return leftAsItWas(error.message());
     }

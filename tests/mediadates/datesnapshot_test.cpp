@@ -89,6 +89,34 @@ TEST_F(SnapshotRestore, PutsBackWhatTheFileHeldAndRewritesNothingThatHoldsItStil
     EXPECT_TRUE(entries(temporary.path()).isEmpty()) << "the snapshot's files are removed";
 }
 
+// Another program's edit of the IPTC block between a write and its revert (a caption changed,
+// a block added) stays: only the dates go back.
+TEST_F(SnapshotRestore, KeepsWhatAnotherProgramChangedInTheIptcBlockSince) {
+    const QString captioned = makeImage(media.path(), QStringLiteral("captioned.jpg"));
+    writeTags(captioned, {QStringLiteral("-IPTC:Caption-Abstract=Harbour at dawn"),
+                          QStringLiteral("-IPTC:DateCreated=2019:05:06"),
+                          QStringLiteral("-IPTC:TimeCreated=07:08:09+02:00"),
+                          QStringLiteral("-ExifIFD:DateTimeOriginal=2019:05:06 07:08:09")});
+    const QString bare = makeImage(media.path(), QStringLiteral("bare.jpg"));
+    writeTags(bare, {QStringLiteral("-ExifIFD:DateTimeOriginal=2019:05:06 07:08:09")});
+    for (const QString& photo : {captioned, bare}) {
+        SCOPED_TRACE(photo.toStdString());
+        const QStringList before = dateTags(photo);
+        const SnapshotResult taken = takedatesnapshot(photo);
+        ASSERT_TRUE(taken.snapshot) << taken.why.toStdString();
+        writeTags(photo, {QStringLiteral("-alldates=2021:01:04 10:11:12"),
+                          QStringLiteral("-IPTC:DateCreated=2021:01:04")});
+        writeTags(photo, {QStringLiteral("-IPTC:Caption-Abstract=Edited later")});
+
+        const RestoreResult restored = restoredatesnapshot(photo, *taken.snapshot, 1);
+        EXPECT_EQ(restored.outcome, Outcome::Written) << restored.detail.toStdString();
+        EXPECT_TRUE(restored.notPutBack.isEmpty()) << restored.notPutBack.join(u' ').toStdString();
+        EXPECT_EQ(dateTags(photo), before);
+        EXPECT_EQ(tagValue(photo, QStringLiteral("IPTC:Caption-Abstract")),
+                  QStringLiteral("Edited later"));
+    }
+}
+
 // RIFF files are read by exiftool and never written: a snapshot that differs from what such
 // a file holds cannot be put back, and the result names the tags.
 TEST_F(SnapshotRestore, NamesTheTagsThatAFormatExiftoolCannotWriteKeeps) {
