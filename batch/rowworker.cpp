@@ -2,6 +2,7 @@
 
 #include "batch/stepthread.h"
 #include "mediadates/datetexts.h"
+#include "medialist/readahead.h"
 #include "platform/imagedestination.h"
 #include "platform/imagesource.h"
 
@@ -61,11 +62,6 @@ void EmbeddedDateRecord::clear() {
     entries_.clear();
 }
 
-bool EmbeddedDateRecord::empty() const {
-    std::lock_guard lock(mutex_);
-    return entries_.empty();
-}
-
 namespace {
 
 const QString kFileMissing = QStringLiteral("The file is not there.");
@@ -102,31 +98,6 @@ QString errorText(const std::exception& error) {
     return QString::fromStdString(error.what());
 }
 
-// A file as far as a backup copy made of it can tell: a copy made while it was so is a copy of it
-// as it is now. A change of the contents or of the file's status moves its change time.
-struct FileState {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileState& other) const {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec &&
-               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
-// The file at path now; the state of no file when there is none.
-FileState fileState(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
-
 // Whether a target of the row differs from its date read at load: only such a row is written.
 bool targetsChanged(const RunRow& row) {
     return row.targetExif != row.loadedExif || row.targetModification != row.loadedModification ||
@@ -146,7 +117,7 @@ public:
             !imagesource::isRegularFile(row.path) ||
             !identityproblem(row.identity, row.path).isEmpty())
             return;
-        before_ = fileState(row.path);
+        before_ = fileidentity(row.path);
         copy_ = steps.start(
             [&job, &row] { return job.writers->makeBackupCopy(row.path, job.ibackuppath); });
     }
@@ -168,7 +139,7 @@ public:
     BackupCopy take(const RunRow& row) {
         if (copy_.valid()) {
             BackupCopy made = copy_.get();
-            if (fileState(row.path) == before_)
+            if (fileidentity(row.path) == before_)
                 return made;
             job_.writers->dropBackupCopy(made);
         }
@@ -177,7 +148,9 @@ public:
 
 private:
     RunJob& job_;
-    FileState before_;
+    // The file as a copy made of it can tell: a change of its contents or of its status moves
+    // its change time.
+    FileIdentity before_;
     std::future<BackupCopy> copy_;
 };
 

@@ -91,7 +91,6 @@ public:
     void put(const QString& file, Entry entry);
     void erase(const QString& file);
     void clear();
-    bool empty() const;
 
 private:
     mutable std::mutex mutex_;

@@ -501,18 +501,20 @@ void RunEngine::undoprecheck() {
     // runs with dates that the list no longer shows.
     std::vector<int> taken;
     QSet<QString> seen;
-    std::vector<RowIdentity> files;
+    // The files taken, by device and inode, so that a long list is not compared row by row.
+    std::map<std::pair<dev_t, ino_t>, std::vector<RowIdentity>> files;
     for (int i = 0; i < model_.rows(); ++i) {
         const QString path = model_.cell(i, iFullPath);
+        if (!state_.runpaths.contains(path) || seen.contains(path))
+            continue;
         const RowIdentity& identity = model_.identity(i);
-        const bool sameFile = std::any_of(files.begin(), files.end(), [&](const RowIdentity& file) {
-            return file.sameFile(identity);
-        });
-        if (state_.runpaths.contains(path) && !seen.contains(path) && !sameFile) {
-            seen.insert(path);
-            files.push_back(identity);
-            taken.push_back(i);
-        }
+        std::vector<RowIdentity>& namesakes = files[{identity.device, identity.inode}];
+        if (std::any_of(namesakes.begin(), namesakes.end(),
+                        [&](const RowIdentity& file) { return file.sameFile(identity); }))
+            continue;
+        seen.insert(path);
+        namesakes.push_back(identity);
+        taken.push_back(i);
     }
     if (taken.empty())
         return;

@@ -99,8 +99,6 @@ public:
     // for the load's status line. root is the folder where the caller began; the scan does not
     // use it.
     void loadrecursive(const QString& folder, bool recurse, const QString& root);
-    // How many files and folders the last load left out for their names.
-    int leftout() const { return leftout_; }
 
     // The list's drop event: takes the dragged items and runs dropwalk() on them from a
     // zero-delay timer, so that the program that started the drag is not held for the
